@@ -1,0 +1,237 @@
+/* kavo.h - internationalized domain names: IDNA2008, UTS #46 and Punycode.
+ *
+ * Copyright (c) 2026 the libkavo authors. MIT licence; see LICENSE.
+ *
+ * Conventions that hold for every conversion below:
+ *   - the result is a kavo_rc: KAVO_OK (0) or a negative code; kavo_strerror()
+ *     and kavo_strerror_symbol() describe it;
+ *   - a null input is not an error: the call returns KAVO_OK and stores a null
+ *     pointer (or an empty string / zero length for the caller-buffer forms);
+ *   - an output argument may be null: the conversion runs and only the code
+ *     is returned;
+ *   - on failure nothing is stored through any output argument;
+ *   - every string or array handed out is newly allocated, belongs to the
+ *     caller and is released with kavo_free();
+ *   - calls keep no state and may run on any number of threads at once.
+ *
+ * Suffixes name the argument forms: 8z UTF-8 zero-terminated, 4z code points
+ * zero-terminated, 4i code points with a count, lz the current locale's
+ * encoding zero-terminated; u8 / ul mark the UTF-8 and locale forms.
+ */
+#ifndef KAVO_H
+#define KAVO_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+#define KAVO_NOEXCEPT noexcept
+extern "C" {
+#else
+#define KAVO_NOEXCEPT
+#endif
+
+#if defined(__GNUC__) && defined(KAVO_BUILDING)
+#define KAVO_API __attribute__((visibility("default")))
+#else
+#define KAVO_API
+#endif
+
+/* Version of this header; kavo_check_version() reports the library's. */
+#define KAVO_VERSION "2.3.2"
+#define KAVO_VERSION_MAJOR 2
+#define KAVO_VERSION_MINOR 3
+#define KAVO_VERSION_PATCH 2
+/* 0xMMmmpp, for compile-time checks: #if KAVO_VERSION_NUMBER >= 0x020302 */
+#define KAVO_VERSION_NUMBER 0x020302
+
+/* Result codes. Their values are fixed and never renumbered. Each constant is
+ * also a macro of the same name, so callers can test for it with #ifdef. */
+typedef enum {
+  KAVO_OK = 0,
+  /* resources and locale conversion */
+  KAVO_MALLOC = -100,
+  KAVO_NO_NODESET = -101, /* never returned; kept for its value */
+  KAVO_ICONV_FAIL = -102,
+  /* encoding, normalisation, Punycode, lengths, A-labels, flags */
+  KAVO_ENCODING_ERROR = -200,
+  KAVO_NFC = -201,
+  KAVO_PUNYCODE_BAD_INPUT = -202,
+  KAVO_PUNYCODE_BIG_OUTPUT = -203,
+  KAVO_PUNYCODE_OVERFLOW = -204,
+  KAVO_TOO_BIG_DOMAIN = -205,
+  KAVO_TOO_BIG_LABEL = -206,
+  KAVO_INVALID_ALABEL = -207,
+  KAVO_UALABEL_MISMATCH = -208,
+  KAVO_INVALID_FLAGS = -209,
+  /* IDNA2008 and UTS #46 label rules */
+  KAVO_NOT_NFC = -300,
+  KAVO_2HYPHEN = -301,
+  KAVO_HYPHEN_STARTEND = -302,
+  KAVO_LEADING_COMBINING = -303,
+  KAVO_DISALLOWED = -304,
+  KAVO_CONTEXTJ = -305,
+  KAVO_CONTEXTJ_NO_RULE = -306,
+  KAVO_CONTEXTO = -307,
+  KAVO_CONTEXTO_NO_RULE = -308,
+  KAVO_UNASSIGNED = -309,
+  KAVO_BIDI = -310,
+  KAVO_DOT_IN_LABEL = -311,
+  KAVO_INVALID_TRANSITIONAL = -312,
+  KAVO_INVALID_NONTRANSITIONAL = -313,
+  KAVO_ALABEL_ROUNDTRIP_FAILED = -314
+} kavo_rc;
+
+#define KAVO_OK KAVO_OK
+#define KAVO_MALLOC KAVO_MALLOC
+#define KAVO_NO_NODESET KAVO_NO_NODESET
+#define KAVO_ICONV_FAIL KAVO_ICONV_FAIL
+#define KAVO_ENCODING_ERROR KAVO_ENCODING_ERROR
+#define KAVO_NFC KAVO_NFC
+#define KAVO_PUNYCODE_BAD_INPUT KAVO_PUNYCODE_BAD_INPUT
+#define KAVO_PUNYCODE_BIG_OUTPUT KAVO_PUNYCODE_BIG_OUTPUT
+#define KAVO_PUNYCODE_OVERFLOW KAVO_PUNYCODE_OVERFLOW
+#define KAVO_TOO_BIG_DOMAIN KAVO_TOO_BIG_DOMAIN
+#define KAVO_TOO_BIG_LABEL KAVO_TOO_BIG_LABEL
+#define KAVO_INVALID_ALABEL KAVO_INVALID_ALABEL
+#define KAVO_UALABEL_MISMATCH KAVO_UALABEL_MISMATCH
+#define KAVO_INVALID_FLAGS KAVO_INVALID_FLAGS
+#define KAVO_NOT_NFC KAVO_NOT_NFC
+#define KAVO_2HYPHEN KAVO_2HYPHEN
+#define KAVO_HYPHEN_STARTEND KAVO_HYPHEN_STARTEND
+#define KAVO_LEADING_COMBINING KAVO_LEADING_COMBINING
+#define KAVO_DISALLOWED KAVO_DISALLOWED
+#define KAVO_CONTEXTJ KAVO_CONTEXTJ
+#define KAVO_CONTEXTJ_NO_RULE KAVO_CONTEXTJ_NO_RULE
+#define KAVO_CONTEXTO KAVO_CONTEXTO
+#define KAVO_CONTEXTO_NO_RULE KAVO_CONTEXTO_NO_RULE
+#define KAVO_UNASSIGNED KAVO_UNASSIGNED
+#define KAVO_BIDI KAVO_BIDI
+#define KAVO_DOT_IN_LABEL KAVO_DOT_IN_LABEL
+#define KAVO_INVALID_TRANSITIONAL KAVO_INVALID_TRANSITIONAL
+#define KAVO_INVALID_NONTRANSITIONAL KAVO_INVALID_NONTRANSITIONAL
+#define KAVO_ALABEL_ROUNDTRIP_FAILED KAVO_ALABEL_ROUNDTRIP_FAILED
+
+/* Flags, or'ed together and passed by value. Other bits are ignored. */
+typedef enum {
+  /* Normalise each label to NFC before it is tested. */
+  KAVO_NORMALIZE_NFC = 0x01,
+  /* No effect of its own (the round trip is the default); conflicts with
+   * KAVO_NO_ALABEL_ROUNDTRIP. */
+  KAVO_ALABEL_ROUNDTRIP = 0x02,
+  /* UTS #46 transitional processing; the IDNA2008 label tests are skipped. */
+  KAVO_TRANSITIONAL = 0x04,
+  /* UTS #46 non-transitional processing (the default of a lookup). */
+  KAVO_NONTRANSITIONAL = 0x08,
+  /* Apply the STD3 ASCII rules (letters, digits and hyphen only). */
+  KAVO_USE_STD3_ASCII_RULES = 0x20,
+  /* Skip UTS #46 processing altogether. */
+  KAVO_NO_TR46 = 0x40,
+  /* Take "xn--" labels as they are; do not decode U-labels back. */
+  KAVO_NO_ALABEL_ROUNDTRIP = 0x80
+} kavo_flags;
+
+#define KAVO_NORMALIZE_NFC KAVO_NORMALIZE_NFC
+#define KAVO_ALABEL_ROUNDTRIP KAVO_ALABEL_ROUNDTRIP
+#define KAVO_TRANSITIONAL KAVO_TRANSITIONAL
+#define KAVO_NONTRANSITIONAL KAVO_NONTRANSITIONAL
+#define KAVO_USE_STD3_ASCII_RULES KAVO_USE_STD3_ASCII_RULES
+#define KAVO_NO_TR46 KAVO_NO_TR46
+#define KAVO_NO_ALABEL_ROUNDTRIP KAVO_NO_ALABEL_ROUNDTRIP
+
+/* ---- Result texts, memory, version --------------------------------------- */
+
+/* The message of a result code ("Unknown error" for an unknown one). Constant
+ * text: never null, never to be freed. */
+KAVO_API const char *kavo_strerror(int rc) KAVO_NOEXCEPT;
+
+/* The name of a result code, e.g. "KAVO_DISALLOWED" ("KAVO_UNKNOWN" for an
+ * unknown one). Constant text. */
+KAVO_API const char *kavo_strerror_symbol(int rc) KAVO_NOEXCEPT;
+
+/* Releases memory handed out by the library. Accepts null; keeps errno. */
+KAVO_API void kavo_free(void *ptr) KAVO_NOEXCEPT;
+
+/* Returns the library's version string when req_version is null or not newer
+ * (in strverscmp order) than it, else null. Constant text. */
+KAVO_API const char *kavo_check_version(const char *req_version) KAVO_NOEXCEPT;
+
+/* ---- Lookup: a whole domain name to its ASCII form ------------------------- */
+
+/* UTF-8 domain name to ASCII (UTS #46 processing unless KAVO_NO_TR46, then
+ * the IDNA2008 rules per label, Punycode). *lookupname receives a new string;
+ * free it with kavo_free. */
+KAVO_API int kavo_lookup_u8(const uint8_t *src, uint8_t **lookupname, int flags) KAVO_NOEXCEPT;
+
+/* As kavo_lookup_u8 for input in the locale's encoding; adds
+ * KAVO_NORMALIZE_NFC. KAVO_ICONV_FAIL when the input does not convert. */
+KAVO_API int kavo_lookup_ul(const char *src, char **lookupname, int flags) KAVO_NOEXCEPT;
+
+/* ---- To ASCII: other input forms ------------------------------------------- */
+
+/* Exactly kavo_lookup_u8. */
+KAVO_API int kavo_to_ascii_8z(const char *input, char **output, int flags) KAVO_NOEXCEPT;
+/* Exactly kavo_lookup_ul. */
+KAVO_API int kavo_to_ascii_lz(const char *input, char **output, int flags) KAVO_NOEXCEPT;
+/* Zero-terminated code points; KAVO_ENCODING_ERROR for a surrogate or a value
+ * above U+10FFFF. */
+KAVO_API int kavo_to_ascii_4z(const uint32_t *input, char **output, int flags) KAVO_NOEXCEPT;
+/* inlen code points (a zero among them ends the name). */
+KAVO_API int kavo_to_ascii_4i_alloc(const uint32_t *input, size_t inlen, char **output,
+                                    int flags) KAVO_NOEXCEPT;
+/* As kavo_to_ascii_4i_alloc, written into output, a caller buffer of 64
+ * bytes; KAVO_TOO_BIG_DOMAIN (buffer untouched) when the result exceeds 63. */
+KAVO_API int kavo_to_ascii_4i(const uint32_t *input, size_t inlen, char *output,
+                              int flags) KAVO_NOEXCEPT;
+
+/* ---- Registration of a single label (RFC 5891 section 4) ------------------ */
+
+/* Checks a label given as U-label (UTF-8), A-label ("xn--..."), or both (they
+ * must match), and stores its A-label in *insertname (free with kavo_free).
+ * Only KAVO_NORMALIZE_NFC is honoured, and only for a U-label given alone. */
+KAVO_API int kavo_register_u8(const char *ulabel, const char *alabel, char **insertname,
+                              int flags) KAVO_NOEXCEPT;
+/* As kavo_register_u8 with the U-label in the locale's encoding; adds
+ * KAVO_NORMALIZE_NFC. */
+KAVO_API int kavo_register_ul(const char *ulabel, const char *alabel, char **insertname,
+                              int flags) KAVO_NOEXCEPT;
+
+/* ---- To Unicode: ASCII-compatible name back to Unicode -------------------- */
+/* Every "xn--" label (any case of the prefix) is Punycode-decoded, others are
+ * kept; nothing is mapped or checked beyond encodings and lengths. The flags
+ * are ignored. */
+
+/* UTF-8 in, newly allocated zero-terminated code points out. */
+KAVO_API int kavo_to_unicode_8z4z(const char *input, uint32_t **output, int flags) KAVO_NOEXCEPT;
+/* Zero-terminated code points in and out. */
+KAVO_API int kavo_to_unicode_4z4z(const uint32_t *input, uint32_t **output,
+                                  int flags) KAVO_NOEXCEPT;
+/* inlen code points in; at most *outlen code points copied to output (no
+ * terminator); *outlen receives the full length of the result, which may
+ * exceed the capacity. */
+KAVO_API int kavo_to_unicode_44i(const uint32_t *in, size_t inlen, uint32_t *out, size_t *outlen,
+                                 int flags) KAVO_NOEXCEPT;
+/* UTF-8 in, newly allocated UTF-8 out. */
+KAVO_API int kavo_to_unicode_8z8z(const char *input, char **output, int flags) KAVO_NOEXCEPT;
+/* UTF-8 in, newly allocated string in the locale's encoding out. */
+KAVO_API int kavo_to_unicode_8zlz(const char *input, char **output, int flags) KAVO_NOEXCEPT;
+/* Locale's encoding in and out. */
+KAVO_API int kavo_to_unicode_lzlz(const char *input, char **output, int flags) KAVO_NOEXCEPT;
+
+/* ---- Punycode (RFC 3492), one label without the "xn--" prefix ------------- */
+
+/* Encodes input_length code points into output; *output_length holds the
+ * capacity in bytes on entry and, on success only, the bytes written. No
+ * terminator is written; the buffer is undefined after a failure. */
+KAVO_API int _kavo_punycode_encode(size_t input_length, const uint32_t *input,
+                                   size_t *output_length, char *output) KAVO_NOEXCEPT;
+/* Decodes input_length bytes into output; *output_length holds the capacity in
+ * code points on entry and, on success only, the count written. */
+KAVO_API int _kavo_punycode_decode(size_t input_length, const char *input, size_t *output_length,
+                                   uint32_t *output) KAVO_NOEXCEPT;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KAVO_H */

@@ -1,0 +1,186 @@
+// Declarations shared inside libkavo: character tables, label checks,
+// conversion helpers, TR46 processing and the per-label conversion.
+// Nothing here is exported from the shared library (see libkavo.map).
+#ifndef KAVO_INTERNAL_H
+#define KAVO_INTERNAL_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "kavo.h"
+
+// ---------------------------------------------------------------------------
+// Limits fixed by the DNS (RFC 1034 section 3.1, RFC 5890 section 2.3.2.1).
+// ---------------------------------------------------------------------------
+inline constexpr size_t max_label_bytes = 63;      // an ASCII label
+inline constexpr size_t alabel_prefix_len = 4;     // "xn--"
+inline constexpr size_t max_punycode_bytes = max_label_bytes - alabel_prefix_len;  // 59
+inline constexpr size_t max_label_codepoints = 63; // decoded label
+inline constexpr size_t max_domain_codepoints = 255;
+inline constexpr size_t domain_buffer_bytes = 256; // 255 bytes + terminator
+
+// True when the first four bytes are exactly "xn--" (no case folding).
+inline bool has_alabel_prefix(const uint8_t *s, size_t len) {
+  return len >= alabel_prefix_len && s[0] == 'x' && s[1] == 'n' && s[2] == '-' && s[3] == '-';
+}
+
+// ---------------------------------------------------------------------------
+// Flags (errors.cpp)
+// ---------------------------------------------------------------------------
+
+// Rejects contradictory flag combinations and adds KAVO_NONTRANSITIONAL when
+// no TR46 mode is chosen. Returns KAVO_OK or KAVO_INVALID_FLAGS; on failure
+// the word is left unchanged.
+int _kavo_check_flags(int *flags) noexcept;
+
+// ---------------------------------------------------------------------------
+// Punycode (punycode.cpp), RFC 3492. Exported; declared in kavo.h:
+//   _kavo_punycode_encode, _kavo_punycode_decode
+// The hidden second name of the encoder, for calls from inside the library:
+// ---------------------------------------------------------------------------
+extern "C" int _kavo_punycode_encode_internal(size_t input_length, const uint32_t *input,
+                                              size_t *output_length, char *output) noexcept;
+
+// ---------------------------------------------------------------------------
+// IDNA2008 derived property, Unicode 11.0.0 (tables.cpp, data/idna_property.cpp)
+// RFC 5892 section 2.
+// ---------------------------------------------------------------------------
+enum idna_property_value : uint32_t {
+  PVALID = 0,
+  CONTEXTJ = 1,
+  CONTEXTO = 2,
+  DISALLOWED = 3,
+  UNASSIGNED = 4,  // never stored in a record
+};
+
+struct idna_property_range {
+  uint32_t first;
+  uint32_t last;      // inclusive
+  uint32_t property;  // PVALID .. DISALLOWED
+};
+
+extern const idna_property_range idna_property_ranges[];
+extern const size_t idna_property_count;
+
+int _kavo_idna_property(uint32_t cp) noexcept;
+bool _kavo_is_disallowed(uint32_t cp) noexcept;
+bool _kavo_is_contextj(uint32_t cp) noexcept;
+bool _kavo_is_contexto(uint32_t cp) noexcept;
+bool _kavo_is_unassigned(uint32_t cp) noexcept;
+
+// ---------------------------------------------------------------------------
+// UTS #46 mapping table, IdnaMappingTable 13.0.0 (tables.cpp, data/tr46_table.cpp)
+// ---------------------------------------------------------------------------
+enum tr46_status_flag : unsigned {
+  TR46_VALID = 0x01,
+  TR46_MAPPED = 0x02,
+  TR46_IGNORED = 0x04,
+  TR46_DEVIATION = 0x08,
+  TR46_DISALLOWED = 0x10,
+  TR46_STD3_MAPPED = 0x20,
+  TR46_STD3_VALID = 0x40,
+};
+
+struct tr46_entry {
+  uint32_t first;
+  uint16_t span;            // number of code points in the range minus one
+  unsigned map_count : 5;   // code points in the replacement
+  unsigned map_offset : 14; // byte offset of the replacement in the blob
+  unsigned status : 3;      // index into the status flag table
+};
+
+// The longest replacement a record can describe.
+inline constexpr size_t tr46_max_replacement = 31;
+
+// 0 and the record covering cp, or -1 and an all-zero entry.
+int _kavo_tr46_lookup(uint32_t cp, tr46_entry *entry) noexcept;
+// True when every bit of mask is set in the flags of the entry's status.
+bool _kavo_tr46_is(const tr46_entry *entry, unsigned mask) noexcept;
+// Writes the entry's replacement to out (room for tr46_max_replacement) and
+// returns its length.
+size_t _kavo_tr46_expand(uint32_t *out, const tr46_entry *entry) noexcept;
+
+// ---------------------------------------------------------------------------
+// NFC quick check, Unicode 13.0.0 NFC_QC (tables.cpp, data/nfc_qc.cpp), UAX #15
+// ---------------------------------------------------------------------------
+struct nfc_qc_range {
+  uint32_t first;
+  uint32_t last;  // inclusive
+  uint8_t value;  // 1 = No, 2 = Maybe
+};
+
+extern const nfc_qc_range nfc_qc_ranges[];
+extern const size_t nfc_qc_count;
+
+const nfc_qc_range *_kavo_nfc_qc_find(uint32_t cp) noexcept;
+// 1 when the string is certainly in NFC, 0 when it must be normalised.
+int nfc_quick_check(const uint32_t *s, size_t n) noexcept;
+
+// ---------------------------------------------------------------------------
+// Label checks (label_checks.cpp, context_rules.cpp, bidi.cpp)
+// ---------------------------------------------------------------------------
+enum check_bits : int {
+  CHECK_NFC = 0x0001,
+  CHECK_2HYPHEN = 0x0002,
+  CHECK_HYPHEN_STARTEND = 0x0004,
+  CHECK_LEADING_COMBINING = 0x0008,
+  CHECK_DISALLOWED = 0x0010,
+  CHECK_CONTEXTJ = 0x0020,
+  CHECK_CONTEXTJ_RULE = 0x0040,
+  CHECK_CONTEXTO = 0x0080,
+  CHECK_CONTEXTO_HAS_RULE = 0x0100,
+  CHECK_CONTEXTO_RULE = 0x0200,
+  CHECK_UNASSIGNED = 0x0400,
+  CHECK_BIDI = 0x0800,
+  CHECK_TR46_TRANSITIONAL = 0x1000,
+  CHECK_TR46_NONTRANSITIONAL = 0x2000,
+  CHECK_STD3_LENIENT = 0x4000,
+};
+
+// Check sets used by the callers of _kavo_check_label.
+inline constexpr int checks_lookup = 0x0D5B;        // label conversion to ASCII
+inline constexpr int checks_tr46 = 0x000F;          // + a TR46 bit (+ lenient)
+inline constexpr int checks_registration = 0x0E5F;  // RFC 5891 section 4
+
+// Runs the selected checks in their fixed order; 0 or the first failure's code.
+int _kavo_check_label(int checks, const uint32_t *label, size_t n) noexcept;
+
+// RFC 5892 Appendix A, one position of a label.
+int _kavo_check_contextj(const uint32_t *label, size_t n, size_t pos) noexcept;
+int _kavo_check_contexto(const uint32_t *label, size_t n, size_t pos) noexcept;
+bool _kavo_contexto_has_rule(uint32_t cp) noexcept;
+const char *script_name_of(uint32_t cp) noexcept;
+
+// RFC 5893 section 2.
+int _kavo_check_bidi(const uint32_t *label, size_t n) noexcept;
+bool has_rtl_character(const uint32_t *label, size_t n) noexcept;
+
+// ---------------------------------------------------------------------------
+// Code-point helpers (codepoints.cpp)
+// ---------------------------------------------------------------------------
+
+// UTF-8 bytes to a newly allocated code-point array (released with
+// _kavo_release), normalised to NFC when nfc is non-zero and the quick check
+// says it may be needed. Nothing is stored on failure.
+int _kavo_utf8_to_codepoints(const uint8_t *s, size_t len, uint32_t **out, size_t *outlen,
+                             int nfc) noexcept;
+bool _kavo_all_ascii(const uint8_t *s, size_t len) noexcept;
+
+// ---------------------------------------------------------------------------
+// TR46 processing (tr46.cpp), UTS #46 section 4
+// ---------------------------------------------------------------------------
+
+// Maps, normalises and validates a whole domain. On success stores a newly
+// allocated UTF-8 string through out when out is not null.
+int tr46_preprocess(const uint8_t *domain, uint8_t **out, int flags) noexcept;
+
+// ---------------------------------------------------------------------------
+// Label conversion to ASCII (lookup.cpp)
+// ---------------------------------------------------------------------------
+
+// Converts one label of len bytes into dst; *dstlen holds the capacity on
+// entry and the bytes written on return. No terminator is written.
+int _kavo_label_to_ascii(const uint8_t *src, size_t len, uint8_t *dst, size_t *dstlen,
+                         int flags) noexcept;
+
+#endif
