@@ -284,7 +284,17 @@ TEST(Tr46Table, FiguresOfUnicode13) {
   EXPECT_EQ(decode_tier(t[2]).size(), 2663u);
 
   std::array<size_t, 8> by_status{};
-  for (const auto &r : all_records()) ++by_status.at(r.status);
+  std::vector<std::vector<uint32_t>> replacements;
+  size_t longest = 0;
+  for (const auto &r : all_records()) {
+    ++by_status.at(r.status);
+    if (r.map_count) replacements.push_back(replacement_of(r));
+    longest = std::max<size_t>(longest, r.map_count);
+  }
+  std::sort(replacements.begin(), replacements.end());
+  replacements.erase(std::unique(replacements.begin(), replacements.end()), replacements.end());
+  EXPECT_EQ(replacements.size(), 3761u);
+  EXPECT_EQ(longest, 18u);
   EXPECT_EQ(by_status[MAPPED_I], 5537u);
   EXPECT_EQ(by_status[VALID_I], 1240u);
   EXPECT_EQ(by_status[DISALLOWED_I], 710u);
