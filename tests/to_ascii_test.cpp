@@ -322,8 +322,19 @@ TEST(ToAsciiBadInput, HugeCodePointNames) {
   std::u32string marks = U"a" + std::u32string(20000, U'\u0301');
   EXPECT_EQ(kavo_to_ascii_4z(cps(marks), &out, 0x41), KAVO_PUNYCODE_BIG_OUTPUT);
   EXPECT_EQ(kavo_to_ascii_4z(cps(marks), &out, 0x40), KAVO_NOT_NFC);
+  // A huge A-label goes to the decoder as it would from UTF-8.
+  const std::u32string alabel = U"xn--" + std::u32string(100000, U'a');
+  for (int flags : {0, 0x40}) {
+    EXPECT_EQ(kavo_to_ascii_4z(cps(alabel), &out, flags),
+              kavo_to_ascii_8z(utf8(alabel).c_str(), &out, flags));
+  }
   big.back() = 0xDFFF;
   EXPECT_EQ(kavo_to_ascii_4i_alloc(cps(big), big.size(), &out, 0), KAVO_ENCODING_ERROR);
+  EXPECT_EQ(out, nullptr);
+  // A count whose copy with the appended zero cannot be sized fails as an
+  // allocation would, before the array is read.
+  EXPECT_EQ(kavo_to_ascii_4i_alloc(cps(U"a"), SIZE_MAX, &out, 0), KAVO_MALLOC);
+  EXPECT_EQ(kavo_to_ascii_4i(cps(U"a"), SIZE_MAX / 4, nullptr, 0), KAVO_MALLOC);
   EXPECT_EQ(out, nullptr);
 }
 
