@@ -33,7 +33,20 @@ std::string repeat(const std::string &s, size_t n) {
   return out;
 }
 
-std::string show(const label &s) { return s ? hex(*s) : "none"; }
+// An input in hex; a long one by its first bytes and its length.
+std::string show(const label &s) {
+  if (!s) return "none";
+  if (s->size() <= 64) return hex(*s);
+  return hex(s->substr(0, 32)) + "... (" + std::to_string(s->size()) + " bytes)";
+}
+
+// A result: quoted when it is printable ASCII, else in hex.
+std::string text(const label &s) {
+  if (!s) return "null";
+  for (unsigned char ch : *s)
+    if (ch < 0x20 || ch > 0x7E) return hex(*s);
+  return '"' + *s + '"';
+}
 
 std::string describe(const register_case &c) {
   char flags[16];
@@ -52,21 +65,15 @@ void run_cases(register_fn fn, const std::vector<register_case> &cases) {
     char sentinel[] = "untouched";
     char *out = sentinel;
     int rc = fn(ptr(c.ulabel), ptr(c.alabel), &out, c.flags);
+    bool stored = out != sentinel;
     label got;
-    if (rc == KAVO_OK && out != nullptr && out != sentinel) got = out;
-    std::string want_text = c.rc == KAVO_OK ? show(c.result) : "nothing stored";
-    std::string got_text = out == sentinel ? "nothing stored" : show(got);
-    std::string message = describe(c) + ": got " + code_name(rc) + " " + got_text + ", want " +
-                          code_name(c.rc) + " " + want_text;
+    if (stored && out != nullptr) got = out;
+    if (stored) kavo_free(out);
 
-    EXPECT_EQ(rc, c.rc) << message;
-    if (rc == KAVO_OK) {
-      EXPECT_NE(out, sentinel) << message;
-      EXPECT_EQ(got, c.result) << message;
-      if (out != sentinel) kavo_free(out);
-    } else {
-      EXPECT_EQ(out, sentinel) << message;
-    }
+    bool pass = rc == c.rc && (rc == KAVO_OK ? stored && got == c.result : !stored);
+    EXPECT_TRUE(pass) << describe(c) << ": got " << code_name(rc) << " "
+                      << (stored ? text(got) : "(nothing stored)") << ", want " << code_name(c.rc)
+                      << " " << (c.rc == KAVO_OK ? text(c.result) : "(nothing stored)");
 
     EXPECT_EQ(fn(ptr(c.ulabel), ptr(c.alabel), nullptr, c.flags), c.rc)
         << describe(c) << " with a null result location";
@@ -128,6 +135,8 @@ const std::vector<register_case> &edge_cases() {
       {"\u00fc", "xn--a", 0, KAVO_UALABEL_MISMATCH, none},   // compared before the checks
       {"\u0080", "xn--a", 0, KAVO_DISALLOWED, none},         // U+0080, checked when decoded
       {none, "xn--a", 0, KAVO_DISALLOWED, none},
+      {none, "xn--uba", 0, KAVO_CONTEXTO, none},  // U+00B7 alone
+      {none, "xn--8hb", 0, KAVO_BIDI, none},      // U+0660 alone
       {none, "xn--rksmrgs-5WAO1O", 0, KAVO_UALABEL_MISMATCH, none},
       {none, "xn--RKSMRGS-5wao1o", 0, KAVO_DISALLOWED, none},
       {none, "xn--TDA", 0, KAVO_UALABEL_MISMATCH, none},
@@ -260,8 +269,8 @@ TEST(Register, AgreesWithLookup) {
     label got;
     if (rc == KAVO_OK && looked_up) got = reinterpret_cast<const char *>(looked_up);
     EXPECT_EQ(rc, KAVO_OK) << describe(c) << ": lookup gives " << code_name(rc);
-    EXPECT_EQ(got, c.result) << describe(c) << ": lookup gives " << show(got) << ", registration "
-                             << show(c.result);
+    EXPECT_EQ(got, c.result) << describe(c) << ": lookup gives " << text(got) << ", registration "
+                             << text(c.result);
     ++compared;
   }
   EXPECT_GE(compared, 20u);
