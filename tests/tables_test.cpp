@@ -284,7 +284,17 @@ TEST(Tr46Table, FiguresOfUnicode13) {
   EXPECT_EQ(decode_tier(t[2]).size(), 2663u);
 
   std::array<size_t, 8> by_status{};
-  for (const auto &r : all_records()) ++by_status.at(r.status);
+  std::vector<std::vector<uint32_t>> replacements;
+  size_t longest = 0;
+  for (const auto &r : all_records()) {
+    ++by_status.at(r.status);
+    if (r.map_count) replacements.push_back(replacement_of(r));
+    longest = std::max<size_t>(longest, r.map_count);
+  }
+  std::sort(replacements.begin(), replacements.end());
+  replacements.erase(std::unique(replacements.begin(), replacements.end()), replacements.end());
+  EXPECT_EQ(replacements.size(), 3761u);
+  EXPECT_EQ(longest, 18u);
   EXPECT_EQ(by_status[MAPPED_I], 5537u);
   EXPECT_EQ(by_status[VALID_I], 1240u);
   EXPECT_EQ(by_status[DISALLOWED_I], 710u);
@@ -582,12 +592,11 @@ std::vector<bool> nfc_qc_members() {
 }
 
 // UAX #15 quick check as stated, without the library's shortcut below U+0300.
-int reference_quick_check(const std::vector<uint32_t> &s, const std::vector<bool> &in_table) {
+int reference_quick_check(const uint32_t *s, size_t n, const std::vector<bool> &in_table) {
   int last = 0;
-  for (uint32_t cp : s) {
-    int cls = uc_combining_class(cp);
-    if (cls != 0 && cls < last) return 0;
-    if (in_table[cp]) return 0;
+  for (size_t i = 0; i < n; ++i) {
+    int cls = uc_combining_class(s[i]);
+    if ((cls != 0 && cls < last) || in_table[s[i]]) return 0;
     last = cls;
   }
   return 1;
@@ -607,18 +616,20 @@ TEST(NfcQuickCheck, FindMatchesLinearScanForEveryCodePoint) {
   for (uint32_t cp : past_max) EXPECT_EQ(_kavo_nfc_qc_find(cp), nullptr) << u(cp);
 }
 
-// Every code point alone, after a letter and after a letter with U+0316
-// (class 220): the quick check answers as the reference does.
+// Every code point alone, after U+0316 (class 220) and after "a" U+0316: the
+// quick check answers as the reference does.
 TEST(NfcQuickCheck, MatchesReferenceForEveryCodePoint) {
   const auto in_table = nfc_qc_members();
+  std::array<uint32_t, 3> s = {0x61, 0x316, 0};
   for (uint32_t cp = 0; cp <= max_cp; ++cp) {
-    for (const std::vector<uint32_t> &s :
-         {std::vector<uint32_t>{cp}, std::vector<uint32_t>{0x61, cp},
-          std::vector<uint32_t>{0x61, 0x316, cp}}) {
-      int got = nfc_quick_check(s.data(), s.size());
-      int want = reference_quick_check(s, in_table);
+    s[2] = cp;
+    for (size_t n = 1; n <= s.size(); ++n) {
+      const uint32_t *start = s.data() + s.size() - n;
+      int got = nfc_quick_check(start, n);
+      int want = reference_quick_check(start, n, in_table);
       if (got != want) {
-        ADD_FAILURE() << u(s) << ": quick check " << got << ", reference " << want;
+        ADD_FAILURE() << u(std::vector<uint32_t>(start, start + n)) << ": quick check " << got
+                      << ", reference " << want;
         return;
       }
     }
