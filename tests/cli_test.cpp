@@ -38,7 +38,6 @@ struct Outcome {
   std::string out;
   std::string err;
   int status = -1;  // the exit status, or 128 plus the signal number
-  long maxrss_kb = 0;
 };
 
 bool locale_exists(const char *name) {
@@ -75,10 +74,12 @@ void set_cloexec(int fd) { fcntl(fd, F_SETFD, FD_CLOEXEC); }
 
 // Runs the tool as "kavo" with the given arguments. Standard input is a pipe
 // fed with input, a directory, or the slave side of a pseudo-terminal on
-// which input (whole lines) is typed and then end of file (^D).
+// which input (whole lines) is typed and then end of file (^D). A data limit
+// (bytes of heap and other private writable memory) is set before any input
+// reaches the tool.
 Outcome run_kavo(const std::vector<std::string> &args, const std::string &input = "",
                  const char *locale = utf8_locale, Input how = Input::pipe,
-                 bool stdout_full = false) {
+                 bool stdout_full = false, rlim_t data_limit = 0) {
   Outcome o;
   if (!locale_exists(locale)) {
     ADD_FAILURE() << "the locale " << locale
@@ -145,6 +146,11 @@ Outcome run_kavo(const std::vector<std::string> &args, const std::string &input 
     ADD_FAILURE() << "posix_spawn " << KAVO_TOOL << ": " << std::strerror(rc);
     return o;
   }
+  if (data_limit) {
+    rlimit limit{data_limit, data_limit};
+    if (prlimit(pid, RLIMIT_DATA, &limit, nullptr) != 0)
+      ADD_FAILURE() << "prlimit: " << std::strerror(errno);
+  }
 
   if (how == Input::terminal) {
     // Typed lines, then ^D at the start of a line: end of file.
@@ -205,11 +211,9 @@ Outcome run_kavo(const std::vector<std::string> &args, const std::string &input 
   if (feed >= 0) close(feed);
 
   int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) ADD_FAILURE() << "wait4: " << std::strerror(errno);
+  if (waitpid(pid, &status, 0) != pid) ADD_FAILURE() << "waitpid: " << std::strerror(errno);
   if (master >= 0) close(master);
   o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  o.maxrss_kb = usage.ru_maxrss;
   return o;
 }
 
@@ -318,10 +322,11 @@ struct Case {
   int status = 0;
   const char *locale = utf8_locale;
   Input how = Input::pipe;
+  rlim_t data_limit = 0;
 };
 
 void check(const Case &c) {
-  Outcome o = run_kavo(c.args, c.input, c.locale, c.how);
+  Outcome o = run_kavo(c.args, c.input, c.locale, c.how, false, c.data_limit);
   std::string what = describe(c.args, c.input, c.locale);
   EXPECT_EQ(o.out, c.out) << what << "\nstdout " << hex(o.out) << "\nwanted " << hex(c.out);
   EXPECT_EQ(o.err, c.err) << what;
@@ -595,6 +600,11 @@ TEST_F(Tool, ReadAndWriteErrors) {
 // very many lines: each gets its message or result.
 TEST_F(Tool, BadInput) {
   const std::string huge(4 << 20, 'a');
+#if defined(__SANITIZE_ADDRESS__)
+  const rlim_t limit = 0;  // the sanitizer's own memory cannot be limited
+#else
+  const rlim_t limit = 8 * huge.size();  // memory in proportion to the line
+#endif
   const Case cases[] = {
       {.input = "a.example\nb\xff" "cher.example\nc.example\n",
        .out = "a.example\n",
@@ -608,40 +618,44 @@ TEST_F(Tool, BadInput) {
        .locale = latin1_locale},
       // A NUL byte ends the string that is converted.
       {.args = {"-d"}, .input = std::string("ab\0cd\n", 6), .out = "ab\n"},
-      {.input = huge + "\n", .err = failure("toAscii", KAVO_TOO_BIG_DOMAIN), .status = 1},
+      {.input = huge + "\n", .err = failure("toAscii", KAVO_TOO_BIG_DOMAIN), .status = 1,
+       .data_limit = limit},
       {.input = "a.example\n" + huge, .out = "a.example\n",
-       .err = failure("toAscii", KAVO_TOO_BIG_DOMAIN), .status = 1},
+       .err = failure("toAscii", KAVO_TOO_BIG_DOMAIN), .status = 1, .data_limit = limit},
       {.args = {"-r"}, .input = huge + "\n", .err = failure("register", KAVO_TOO_BIG_LABEL),
-       .status = 1},
+       .status = 1, .data_limit = limit},
       {.args = {"-d"}, .input = huge + "\n", .err = failure("decode", KAVO_TOO_BIG_LABEL),
-       .status = 1},
+       .status = 1, .data_limit = limit},
       {.input = std::string(4 << 20, '\xff') + "\n", .err = failure("toAscii", KAVO_ICONV_FAIL),
-       .status = 1},
+       .status = 1, .data_limit = limit},
+      {.args = {"-d"}, .input = std::string(4 << 20, '.') + "\n",
+       .err = failure("decode", KAVO_TOO_BIG_DOMAIN), .status = 1, .data_limit = limit},
   };
   for (const Case &c : cases) check(c);
 }
 
 TEST_F(Tool, AMillionLinesInBoundedMemory) {
   const int lines = 1000000;
-  const std::string line = "xn--bcher-kva.example\n";
+  const std::string line = "bücher.example\n";
   std::string input;
   input.reserve(line.size() * lines);
   for (int i = 0; i < lines; ++i) input += line;
-  Outcome one = run_kavo({"-d"}, line);
-  Outcome many = run_kavo({"-d"}, input);
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's own memory cannot be limited; its leak check at exit
+  // stands in for the limit.
+  const rlim_t limit = 0;
+#else
+  // The line buffer is reused and every result released, so a million lines
+  // run in the little memory that one needs.
+  const rlim_t limit = 8 << 20;
+#endif
+  Outcome many = run_kavo({}, input, utf8_locale, Input::pipe, false, limit);
   EXPECT_EQ(many.err, "");
   EXPECT_EQ(many.status, 0);
-  const std::string result = "bücher.example\n";
+  const std::string result = "xn--bcher-kva.example\n";
   ASSERT_EQ(many.out.size(), result.size() * lines);
   for (size_t pos = 0; pos < many.out.size(); pos += result.size())
     ASSERT_EQ(many.out.compare(pos, result.size(), result), 0) << "at byte " << pos;
-#if !defined(__SANITIZE_ADDRESS__)
-  // The line buffer is reused and every result released: a million lines
-  // need no more memory than one. (Under AddressSanitizer freed memory is
-  // held back on purpose, and its leak check stands in for this.)
-  EXPECT_LT(many.maxrss_kb - one.maxrss_kb, 8 * 1024)
-      << "one line: " << one.maxrss_kb << " KiB, a million: " << many.maxrss_kb << " KiB";
-#endif
 }
 
 // ---------------------------------------------------------------------------
