@@ -116,6 +116,14 @@ Outcome run_kavo(const std::vector<std::string> &args, const std::string &input 
       }
       set_cloexec(master);
       set_cloexec(child_in);
+      {
+        // Typed lines, then ^D at the start of a line: end of file. The
+        // terminal holds them until the tool reads (or exits without).
+        std::string typed = input + "\x04";
+        if (write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size()))
+          ADD_FAILURE() << "write to the terminal: " << std::strerror(errno);
+        set_flag(master, O_NONBLOCK);
+      }
       break;
   }
   int child_out = out[1];
@@ -150,14 +158,6 @@ Outcome run_kavo(const std::vector<std::string> &args, const std::string &input 
     rlimit limit{data_limit, data_limit};
     if (prlimit(pid, RLIMIT_DATA, &limit, nullptr) != 0)
       ADD_FAILURE() << "prlimit: " << std::strerror(errno);
-  }
-
-  if (how == Input::terminal) {
-    // Typed lines, then ^D at the start of a line: end of file.
-    std::string typed = input + "\x04";
-    if (write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size()))
-      ADD_FAILURE() << "write to the terminal: " << std::strerror(errno);
-    set_flag(master, O_NONBLOCK);
   }
 
   int out_fd = out[0], err_fd = err[0];
