@@ -250,7 +250,7 @@ TEST(ToUnicode, Utf8NamesDecodeOrFailWithTheLibrarysCode) {
   const Utf8Case cases[] = {
       {"xn--bcher-kva.example", {}, errc::ok, "bücher.example"},
       {"XN--d9juau41awczczp", {}, errc::ok, "\u305D\u306E\u30B9\u30D4\u30FC\u30C9\u3067"},
-      {"xn--Proprostnemluvesky-uyb24dma41a", {}, errc::ok, "Proprost\u011Bnemluv\u00ED\u010Desky"},
+      {"xn--Proprostnemluvesky-uyb24dma41a", {}, errc::ok, "Pro\u010Dprost\u011Bnemluv\u00ED\u010Desky"},
       {"a..b", {}, errc::ok, "a..b"},
       {"", {}, errc::ok, ""},
       {"xn--x.example", {}, errc::punycode_bad_input, ""},
@@ -363,7 +363,7 @@ TEST(Punycode, EncodesAndDecodesRfc3492Samples) {
   };
   const Case cases[] = {
       {U"\u4ED6\u4EEC\u4E3A\u4EC0\u4E48\u4E0D\u8BF4\u4E2D\u6587", "ihqwcrb4cv8a8dqg056pqjye"},
-      {U"Proprost\u011Bnemluv\u00ED\u010Desky", "Proprostnemluvesky-uyb24dma41a"},
+      {U"Pro\u010Dprost\u011Bnemluv\u00ED\u010Desky", "Proprostnemluvesky-uyb24dma41a"},
       {U"\u0644\u064A\u0647\u0645\u0627\u0628\u062A\u0643\u0644\u0645\u0648\u0634\u0639\u0631\u0628"
        U"\u064A\u061F",
        "egbpdaj6bu4bxfgehfvwxn"},
