@@ -19,8 +19,8 @@
 //     Punycode are ASCII); text in std::u32string / std::u32string_view is
 //     Unicode code points;
 //   - memory that the library hands out is owned at once and released on
-//     every path; std::bad_alloc from building the returned string is the
-//     only exception that a conversion lets through, and nothing leaks then;
+//     every path; the only exceptions that a conversion lets through are
+//     those of allocating strings (std::bad_alloc), and nothing leaks then;
 //   - calls keep no state and may run on any number of threads at once.
 //
 // Example:
@@ -155,6 +155,11 @@ class category_impl final : public std::error_category {
 
 // The error category of libkavo's result codes: name() is "kavo", message()
 // is kavo_strerror's text ("Unknown error" for a value that is no code).
+// Error codes compare their categories by address, so the one instance must
+// stay one across shared objects, whatever visibility they are built with.
+#if defined(__GNUC__)
+__attribute__((visibility("default")))
+#endif
 inline const std::error_category &category() noexcept {
   static const detail::category_impl instance;
   return instance;
