@@ -88,9 +88,10 @@ TEST_F(Utf8ToCodepoints, Conversions) {
     int rc = convert(c.input, c.nfc, &result);
     EXPECT_EQ(rc, c.expected) << hex(c.input) << " nfc " << c.nfc << ": got " << code_name(rc)
                               << ", want " << code_name(c.expected);
-    if (rc == KAVO_OK && c.expected == KAVO_OK)
+    if (rc == KAVO_OK && c.expected == KAVO_OK) {
       EXPECT_EQ(result, c.output) << hex(c.input) << " nfc " << c.nfc << ": got " << hex(result)
                                   << ", want " << hex(c.output);
+    }
   }
 }
 

@@ -321,6 +321,29 @@ TEST_F(CheckLabelNormalizer, QuickCheckFailureNormalizesOnce) {
   EXPECT_EQ(normalize_calls, 1);
 }
 
+// The shortcut rests on this: whatever the normaliser would change, the quick
+// check does not pass. NFC changes a string only through a decomposable code
+// point that is no primary composite (its own quick check fails), a pair that
+// composes (the second code point's quick check fails in context), or marks
+// out of canonical order (the quick check compares the same combining classes).
+TEST(CheckLabel, QuickCheckNeverPassesWhatTheNormalizerChanges) {
+  int checked = 0;
+  for (uint32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    ucs4_t parts[UC_DECOMPOSITION_MAX_LENGTH];
+    int n = uc_canonical_decomposition(cp, parts);
+    if (n <= 0) continue;
+    ++checked;
+    if (n == 2 && uc_composition(parts[0], parts[1]) == cp) {
+      const uint32_t pair[] = {parts[0], parts[1]};
+      EXPECT_EQ(nfc_quick_check(pair, 2), 0) << std::hex << "U+" << pair[0] << " U+" << pair[1];
+    } else {
+      EXPECT_EQ(nfc_quick_check(&cp, 1), 0) << std::hex << "U+" << cp;
+    }
+  }
+  EXPECT_GT(checked, 2000);
+}
+
 TEST_F(CheckLabelNormalizer, FailureMapsToMallocOrNfc) {
   const std::u32string label = U"a\u0301";
   const auto *data = reinterpret_cast<const uint32_t *>(label.data());
