@@ -28,8 +28,9 @@ void *operator new(std::size_t size) {
   if (void *p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+// Not inlined, so that the compiler does not pair new expressions with free.
+[[gnu::noinline]] void operator delete(void *p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -175,12 +176,14 @@ TEST(ErrorCodes, CategoryNameMessagesAndComparisons) {
 // ---- The result type ------------------------------------------------------------
 
 TEST(Result, HasTheShapeOfExpected) {
-#if KAVO_TEST_CXX_STANDARD >= 23
+  // std::expected wherever the standard library has it (GCC's from C++23 on).
+#if defined(__cpp_lib_expected)
   static_assert(KAVO_HPP_HAS_EXPECTED == 1);
   static_assert(std::is_same_v<kavo::result<std::string>, std::expected<std::string, std::error_code>>);
 #else
   static_assert(KAVO_HPP_HAS_EXPECTED == 0);
 #endif
+  static_assert(KAVO_TEST_CXX_STANDARD >= 23 || KAVO_HPP_HAS_EXPECTED == 0);
   kavo::result<std::string> good = kavo::to_ascii("example.com");
   ASSERT_TRUE(good.has_value()) << show(good);
   EXPECT_TRUE(static_cast<bool>(good));
