@@ -700,17 +700,25 @@ class collecting_reporter : public benchmark::ConsoleReporter {
       : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
 
   std::map<std::string, std::vector<double>> seconds_per_iteration;
+  std::map<std::string, double> rejected;  // per pass, from the last repetition
 
   void ReportRuns(const std::vector<Run> &reports) override {
     for (const Run &r : reports) {
       if (r.run_type != Run::RT_Iteration || r.error_occurred || r.iterations == 0) continue;
       seconds_per_iteration[r.run_name.function_name].push_back(
           r.cpu_accumulated_time / static_cast<double>(r.iterations));
+      if (auto it = r.counters.find("rejected"); it != r.counters.end())
+        rejected[r.run_name.function_name] = it->second.value;
     }
     ConsoleReporter::ReportRuns(reports);
   }
 
   // Median ns per item, or a negative value when the benchmark did not run.
+  double rejects(const std::string &name) const {
+    auto it = rejected.find(name);
+    return it == rejected.end() ? 0 : it->second;
+  }
+
   double ns_per_item(const std::string &name, size_t items) const {
     auto it = seconds_per_iteration.find(name);
     if (it == seconds_per_iteration.end() || it->second.empty() || items == 0) return -1;
@@ -733,20 +741,30 @@ std::string fmt(double v, const char *f = "%.0f") {
 std::string fmt_ns(double v) { return fmt(v, v < 100 ? "%.1f" : "%.0f"); }
 
 void print_speed_table(const collecting_reporter &rep) {
-  std::printf("\n## libkavo %s against ICU %s: CPU time per item, median of the repetitions\n\n",
-              kavo_check_version(nullptr), U_ICU_VERSION);
-  std::printf("| work | corpus | items | libkavo ns | ICU ns | libkavo / ICU | goal |\n");
-  std::printf("|---|---|---:|---:|---:|---:|---|\n");
+  double load[3] = {-1, -1, -1};
+  getloadavg(load, 3);
+  std::printf("\n## libkavo %s against ICU %s: CPU time per item, median of the repetitions\n\n"
+              "Load average at the end: %.2f %.2f %.2f on %ld CPUs.\n\n",
+              kavo_check_version(nullptr), U_ICU_VERSION, load[0], load[1], load[2],
+              sysconf(_SC_NPROCESSORS_ONLN));
+  std::printf("| work | corpus | items | libkavo ns | ICU ns | libkavo / ICU | goal | note |\n");
+  std::printf("|---|---|---:|---:|---:|---:|---|---|\n");
   for (const summary_row &r : summary_rows) {
     const double k = rep.ns_per_item(r.kavo_bench, r.items);
     const double i = r.icu_bench.empty() ? -1 : rep.ns_per_item(r.icu_bench, r.items);
     if (k < 0 && i < 0) continue;
-    const double ratio = k >= 0 && i > 0 ? k / i : -1;
+    // A time for work that rejected every name compares nothing.
+    const double kavo_rejects = r.kavo_bench.empty() ? 0 : rep.rejects(r.kavo_bench);
+    const bool all_rejected = r.items > 0 && kavo_rejects >= static_cast<double>(r.items);
+    const double ratio = k >= 0 && i > 0 && !all_rejected ? k / i : -1;
     std::string goal = r.goal > 0 ? "<= " + fmt(r.goal, "%.1f") : "";
     if (r.goal > 0 && ratio >= 0) goal += ratio <= r.goal ? " (met)" : " (not met)";
-    std::printf("| %s | %s | %zu %s | %s | %s | %s | %s |\n", r.what.c_str(), r.corpus.c_str(),
+    std::string note;
+    if (all_rejected) note = "libkavo rejects every item";
+    else if (kavo_rejects > 0) note = "libkavo rejects " + fmt(kavo_rejects);
+    std::printf("| %s | %s | %zu %s | %s | %s | %s | %s | %s |\n", r.what.c_str(), r.corpus.c_str(),
                 r.items, r.unit.c_str(), fmt_ns(k).c_str(), fmt_ns(i).c_str(),
-                fmt(ratio, "%.2f").c_str(), goal.c_str());
+                fmt(ratio, "%.2f").c_str(), goal.c_str(), note.c_str());
   }
   std::printf("\nICU options: non-transitional = NONTRANSITIONAL_TO_ASCII|NONTRANSITIONAL_TO_UNICODE|"
               "CHECK_BIDI|CHECK_CONTEXTJ; transitional = CHECK_BIDI|CHECK_CONTEXTJ.\n"
