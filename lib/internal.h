@@ -117,6 +117,45 @@ const nfc_qc_range *_kavo_nfc_qc_find(uint32_t cp) noexcept;
 int nfc_quick_check(const uint32_t *s, size_t n) noexcept;
 
 // ---------------------------------------------------------------------------
+// The three tables at once, per code point (tables.cpp, data/codepoint_props.cpp)
+//
+// One byte answers what the hot paths ask of a code point: its UTS #46 status
+// index (bits 0-2, the index of tr46_entry::status; 7 for a value that no
+// record covers), its IDNA2008 derived property (bits 3-5, PVALID ..
+// UNASSIGNED) and whether its NFC_Quick_Check is No or Maybe (bit 6). The BMP
+// is read from a generated two-stage table; any other value is answered by
+// the three searches. The tests hold both against the searches for every
+// code point.
+// ---------------------------------------------------------------------------
+inline constexpr unsigned props_status_mask = 0x07;
+inline constexpr unsigned props_no_status = 7;  // above U+10FFFF: no UTS #46 record
+inline constexpr unsigned props_property_shift = 3;
+inline constexpr unsigned props_nfc_qc = 0x40;
+
+extern const uint8_t codepoint_props_index[1024];  // cp >> 6 -> block
+extern const uint8_t codepoint_props_blocks[][64];
+extern const size_t codepoint_props_block_count;
+
+// The byte for a code point outside the BMP, from the three searches.
+uint8_t _kavo_codepoint_props_searched(uint32_t cp) noexcept;
+
+inline uint8_t codepoint_props(uint32_t cp) noexcept {
+  if (cp <= 0xFFFF) return codepoint_props_blocks[codepoint_props_index[cp >> 6]][cp & 63];
+  return _kavo_codepoint_props_searched(cp);
+}
+// The TR46_* flag of each status index (data/tr46_table.cpp; index 7 has none).
+extern const uint8_t tr46_status_flags[8];
+
+inline unsigned props_status(uint8_t props) noexcept { return props & props_status_mask; }
+// The TR46_* flag of the code point's status, 0 when no record covers it.
+inline unsigned props_tr46_flag(uint8_t props) noexcept {
+  return tr46_status_flags[props & props_status_mask];
+}
+inline unsigned props_property(uint8_t props) noexcept {
+  return (props >> props_property_shift) & 0x07;
+}
+
+// ---------------------------------------------------------------------------
 // Label checks (label_checks.cpp, context_rules.cpp, bidi.cpp)
 // ---------------------------------------------------------------------------
 enum check_bits : int {
