@@ -7,6 +7,7 @@
 // decoder accepts only letters, digits, "-" and "_" ("_" reads as digit 0).
 // Neither direction allocates; lengths are written only on success.
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "internal.h"
@@ -54,6 +55,36 @@ constexpr auto decoder_classes = [] {
   return t;
 }();
 
+// Exact division of a 32-bit value by a small divisor through its 64-bit
+// reciprocal (D. Lemire, O. Kaser, N. Kurz, "Faster remainder by direct
+// computation", 2019, theorem 1 with F = 64 and N = 32): for every n below
+// 2^32 and 2 <= d, n / d is the high half of c * n and n % d the high half of
+// (c * n mod 2^64) * d, where c = ceil(2^64 / d). A multiplication instead of
+// a division on every digit and every inserted code point.
+__extension__ using u128 = unsigned __int128;
+
+constexpr size_t reciprocal_count = 64;  // divisors 2..63: digits and short labels
+
+constexpr auto reciprocals = [] {
+  std::array<uint64_t, reciprocal_count> c{};
+  for (size_t d = 2; d < reciprocal_count; ++d) c[d] = UINT64_MAX / d + 1;
+  return c;
+}();
+
+struct quotient {
+  uint32_t q, r;
+};
+
+inline quotient divide(uint32_t n, uint32_t d) {
+  if (d >= 2 && d < reciprocal_count) {
+    const uint64_t c = reciprocals[d];
+    const uint64_t low = c * n;
+    return {static_cast<uint32_t>((static_cast<u128>(c) * n) >> 64),
+            static_cast<uint32_t>((static_cast<u128>(low) * d) >> 64)};
+  }
+  return {n / d, n % d};
+}
+
 }  // namespace
 
 // Digit value 0..35 to its byte: "a".."z", then "0".."9". Never upper case.
@@ -64,7 +95,7 @@ static char encode_digit(uint32_t d) noexcept {
 // Bias adaptation, RFC 3492 section 6.1.
 static uint32_t adapt(uint32_t delta, uint32_t numpoints, bool firsttime) noexcept {
   delta = firsttime ? delta / damp : delta / 2;
-  delta += delta / numpoints;
+  delta += divide(delta, numpoints).q;
   uint32_t k = 0;
   while (delta > ((base - tmin) * tmax) / 2) {
     delta /= base - tmin;
@@ -107,7 +138,9 @@ extern "C" KAVO_API int _kavo_punycode_encode(size_t input_length, const uint32_
     for (uint32_t j = 0; j < len; ++j)
       if (input[j] >= n && input[j] < m) m = input[j];
 
-    if (m - n > (max_u32 - delta) / (h + 1)) return KAVO_PUNYCODE_OVERFLOW;
+    // (m - n) * (h + 1) > max_u32 - delta, in 64 bits: the same test as
+    // m - n > (max_u32 - delta) / (h + 1), without the division.
+    if (uint64_t{m - n} * (h + 1) > max_u32 - delta) return KAVO_PUNYCODE_OVERFLOW;
     delta += (m - n) * (h + 1);
     n = m;
 
@@ -123,8 +156,9 @@ extern "C" KAVO_API int _kavo_punycode_encode(size_t input_length, const uint32_
           if (out >= max_out) return KAVO_PUNYCODE_BIG_OUTPUT;
           const uint32_t t = threshold(k, bias);
           if (q < t) break;
-          output[out++] = encode_digit(t + (q - t) % (base - t));
-          q = (q - t) / (base - t);
+          const quotient qr = divide(q - t, base - t);
+          output[out++] = encode_digit(t + qr.r);
+          q = qr.q;
         }
         output[out++] = encode_digit(q);
         bias = adapt(delta, h + 1, h == b);
@@ -186,11 +220,14 @@ extern "C" KAVO_API int _kavo_punycode_decode(size_t input_length, const char *i
     for (uint32_t k = base;; k += base) {
       if (pos >= input_length) return KAVO_PUNYCODE_BAD_INPUT;
       const uint32_t digit = decoder_classes[in[pos++]];
-      if (digit > (max_u32 - i) / w) return KAVO_PUNYCODE_OVERFLOW;
+      // digit > (max_u32 - i) / w exactly when digit * w > max_u32 - i (w is
+      // at least 1); in 64 bits no division is needed.
+      if (uint64_t{digit} * w > max_u32 - i) return KAVO_PUNYCODE_OVERFLOW;
       i += digit * w;
       const uint32_t t = threshold(k, bias);
       if (digit < t) break;
-      if (w > max_u32 / (base - t)) return KAVO_PUNYCODE_OVERFLOW;
+      // Likewise w > max_u32 / (base - t).
+      if (uint64_t{w} * (base - t) > max_u32) return KAVO_PUNYCODE_OVERFLOW;
       w *= base - t;
     }
 
@@ -200,10 +237,11 @@ extern "C" KAVO_API int _kavo_punycode_decode(size_t input_length, const char *i
     const uint32_t numpoints = out + 1;
 
     bias = adapt(i - oldi, numpoints, oldi == 0);
-    if (i / numpoints > max_u32 - n) return KAVO_PUNYCODE_OVERFLOW;
-    n += i / numpoints;
+    const quotient qr = divide(i, numpoints);
+    if (qr.q > max_u32 - n) return KAVO_PUNYCODE_OVERFLOW;
+    n += qr.q;
     if (n > max_code_point || is_high_surrogate(n)) return KAVO_PUNYCODE_BAD_INPUT;
-    i %= numpoints;
+    i = qr.r;
 
     if (out >= max_out) return KAVO_PUNYCODE_BIG_OUTPUT;
     std::memmove(output + i + 1, output + i, (out - i) * sizeof *output);

@@ -3,14 +3,17 @@
 // Punycode codec, over every code point, the benchmark corpora
 // (../shared/bench) and seeded random names, under every flag set. Any
 // difference is a fault of the fast path.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "internal.h"
 #include "lookup_reference.h"
+#include "punycode_reference.h"
 #include "test_util.h"
 
 using kavo_test::code_name;
@@ -140,6 +143,146 @@ TEST(CheckLabelAgainstPlainSteps, CorpusLabels) {
           expect_same_checks(checks, codepoints(label));
           if (HasFatalFailure()) return;
         }
+}
+
+// ===========================================================================
+// Punycode
+// ===========================================================================
+
+// Encodes with both codecs into buffers of the same capacity (plus a guard)
+// and compares the code, the length and every byte of the buffer.
+// How often each code came up, so that a test can show it reached the cases
+// it is about.
+std::map<int, int> codes_seen;
+
+void expect_same_encoding(const std::vector<uint32_t> &in, size_t capacity) {
+  std::vector<char> want(capacity + 8, '\x55'), got(capacity + 8, '\x55');
+  size_t want_len = capacity, got_len = capacity;
+  const int want_rc = reference::punycode_encode(in.size(), in.data(), &want_len, want.data());
+  const int got_rc = _kavo_punycode_encode(in.size(), in.data(), &got_len, got.data());
+  const std::u32string shown(in.begin(), in.end());
+  ASSERT_EQ(got_rc, want_rc) << hex(shown) << " capacity " << capacity << ": got "
+                             << code_name(got_rc) << ", want " << code_name(want_rc);
+  ++codes_seen[want_rc];
+  ASSERT_EQ(got_len, want_len) << hex(shown) << " capacity " << capacity;
+  ASSERT_EQ(got, want) << hex(shown) << " capacity " << capacity;
+}
+
+void expect_same_decoding(const std::string &in, size_t capacity) {
+  const size_t room = std::min<size_t>(capacity, 4096);
+  std::vector<uint32_t> want(room + 8, 0x55), got(room + 8, 0x55);
+  size_t want_len = capacity, got_len = capacity;
+  const int want_rc = reference::punycode_decode(in.size(), in.data(), &want_len, want.data());
+  const int got_rc = _kavo_punycode_decode(in.size(), in.data(), &got_len, got.data());
+  ASSERT_EQ(got_rc, want_rc) << hex(in) << " capacity " << capacity << ": got "
+                             << code_name(got_rc) << ", want " << code_name(want_rc);
+  ++codes_seen[want_rc];
+  ASSERT_EQ(got_len, want_len) << hex(in) << " capacity " << capacity;
+  ASSERT_EQ(got, want) << hex(in) << " capacity " << capacity;
+}
+
+// A code point of every kind the encoder meets: basic, BMP, supplementary,
+// surrogates, and values past U+10FFFF up to 2^32 - 1.
+uint32_t random_codepoint(std::mt19937 &rng) {
+  const auto r = static_cast<uint32_t>(rng());
+  switch (rng() % 8) {
+    case 0:
+    case 1:
+      return r % 0x80;
+    case 2:
+    case 3:
+      return 0x80 + r % 0x400;
+    case 4:
+      return r % 0x10000;
+    case 5:
+      return r % 0x110000;
+    case 6:
+      return 0xD700 + r % 0x900;
+    default:
+      return rng() % 3 == 0 ? 0xFFFFFFFF - r % 4 : r;
+  }
+}
+
+TEST(PunycodeAgainstPlainSteps, EncodeGeneratedInput) {
+  codes_seen.clear();
+  std::mt19937 rng(31337);
+  for (int i = 0; i < 60000; ++i) {
+    std::vector<uint32_t> in(rng() % 70);
+    for (uint32_t &c : in) c = random_codepoint(rng);
+    if (rng() % 2) {  // mostly encodable, most of the time
+      for (uint32_t &c : in)
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDBFF)) c = 0xE9;
+    }
+    const size_t capacity = rng() % 4 == 0 ? rng() % 80 : 256;
+    expect_same_encoding(in, capacity);
+    if (HasFatalFailure()) return;
+  }
+  for (int rc : {KAVO_OK, KAVO_PUNYCODE_BAD_INPUT, KAVO_PUNYCODE_BIG_OUTPUT})
+    EXPECT_GT(codes_seen[rc], 1000) << code_name(rc);
+}
+
+// Long inputs with large gaps between code points, where delta comes close
+// to 32 bits and past it.
+TEST(PunycodeAgainstPlainSteps, EncodeNearOverflow) {
+  codes_seen.clear();
+  std::mt19937 rng(2718);
+  for (int i = 0; i < 1500; ++i) {
+    const size_t basic = 3700 + rng() % 2500;  // past 0xFFFFFFFF / 0x10FFFF
+    std::vector<uint32_t> in(basic, 'a');
+    const size_t others = 1 + rng() % 6;
+    for (size_t k = 0; k < others; ++k) {
+      const uint32_t limit = 0xFFFFFFFFu / static_cast<uint32_t>(basic + k + 1);
+      uint32_t c = 0x80 + limit - 64 + static_cast<uint32_t>(rng() % 128);
+      if (rng() % 3 == 0) c = 0x80 + static_cast<uint32_t>(rng() % 0x10FF80);
+      in.insert(in.begin() + static_cast<ptrdiff_t>(rng() % (in.size() + 1)),
+                std::min<uint32_t>(c, 0x10FFFF));
+    }
+    expect_same_encoding(in, 20000);
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_GT(codes_seen[KAVO_OK], 100);
+  EXPECT_GT(codes_seen[KAVO_PUNYCODE_OVERFLOW], 100);
+}
+
+TEST(PunycodeAgainstPlainSteps, DecodeGeneratedInput) {
+  codes_seen.clear();
+  static const char alphabet[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-";
+  std::mt19937 rng(1618);
+  for (int i = 0; i < 120000; ++i) {
+    std::string in(rng() % (i % 10 == 0 ? 200 : 30), 'a');
+    for (char &c : in) {
+      if (rng() % 300 == 0)
+        c = static_cast<char>(rng() % 256);  // a byte that may be refused
+      else if (rng() % 2 && i % 3 == 0)
+        c = "9876543210zyx"[rng() % 13];  // large digits: long integers, overflow
+      else
+        c = alphabet[rng() % (sizeof alphabet - 1)];
+    }
+    const size_t capacities[] = {0, 1, 3, 10, 63, 252, SIZE_MAX};
+    expect_same_decoding(in, capacities[rng() % std::size(capacities)]);
+    if (HasFatalFailure()) return;
+  }
+  for (int rc : {KAVO_OK, KAVO_PUNYCODE_BAD_INPUT, KAVO_PUNYCODE_BIG_OUTPUT,
+                 KAVO_PUNYCODE_OVERFLOW})
+    EXPECT_GT(codes_seen[rc], 300) << code_name(rc);
+}
+
+// Every A-label of the corpus decoded, and every label of the Unicode corpus
+// encoded (with the lookup's capacities).
+TEST(PunycodeAgainstPlainSteps, CorpusLabels) {
+  for (const std::string &name : corpus("alabel.txt"))
+    for (const std::string &label : labels_of(name))
+      if (label.rfind("xn--", 0) == 0) {
+        expect_same_decoding(label.substr(4), 63);
+        if (HasFatalFailure()) return;
+      }
+  for (const std::string &name : corpus("idn.txt"))
+    for (const std::string &label : labels_of(name)) {
+      const std::u32string cps = codepoints(label);
+      expect_same_encoding(std::vector<uint32_t>(cps.begin(), cps.end()), 59);
+      if (HasFatalFailure()) return;
+    }
 }
 
 }  // namespace

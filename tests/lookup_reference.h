@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "internal.h"
+#include "punycode_reference.h"
 
 namespace reference {
 
@@ -192,7 +193,7 @@ inline int tr46(const uint8_t *domain, std::string *out, int flags) {
       if (!bytes) return conversion_failure(KAVO_ENCODING_ERROR);
       uint32_t decoded[63];
       size_t dn = 63;
-      rc = _kavo_punycode_decode(bl, reinterpret_cast<const char *>(bytes.get()), &dn, decoded);
+      rc = punycode_decode(bl, reinterpret_cast<const char *>(bytes.get()), &dn, decoded);
       if (rc != KAVO_OK) return rc;
       rc = check_label(0x000F | CHECK_TR46_NONTRANSITIONAL | lenient, decoded, dn);
     } else {
@@ -227,7 +228,7 @@ inline int label_to_ascii(const uint8_t *src, size_t len, uint8_t *dst, size_t *
     }
     uint32_t decoded[63];
     size_t dn = 63;
-    if (int rc = _kavo_punycode_decode(len - 4, reinterpret_cast<const char *>(src) + 4, &dn,
+    if (int rc = punycode_decode(len - 4, reinterpret_cast<const char *>(src) + 4, &dn,
                                        decoded);
         rc != KAVO_OK)
       return rc;
@@ -250,7 +251,7 @@ inline int label_to_ascii(const uint8_t *src, size_t len, uint8_t *dst, size_t *
   }
   std::memcpy(dst, "xn--", 4);
   size_t pl = *dstlen - 4;
-  if (int rc = _kavo_punycode_encode(n, cps.get(), &pl, reinterpret_cast<char *>(dst) + 4);
+  if (int rc = punycode_encode(n, cps.get(), &pl, reinterpret_cast<char *>(dst) + 4);
       rc != KAVO_OK)
     return rc;
   *dstlen = pl + 4;
@@ -265,7 +266,7 @@ inline int label_to_ascii(const uint8_t *src, size_t len, uint8_t *dst, size_t *
   if (flags & KAVO_NO_ALABEL_ROUNDTRIP) return KAVO_OK;
   uint32_t back[63];
   size_t bn = 63;
-  if (_kavo_punycode_decode(pl, reinterpret_cast<const char *>(dst) + 4, &bn, back) != KAVO_OK ||
+  if (punycode_decode(pl, reinterpret_cast<const char *>(dst) + 4, &bn, back) != KAVO_OK ||
       bn != n || u32_cmp(back, cps.get(), n) != 0)
     return KAVO_ALABEL_ROUNDTRIP_FAILED;
   return KAVO_OK;
