@@ -31,6 +31,12 @@ int lookup_checks(int flags) {
          ((flags & KAVO_USE_STD3_ASCII_RULES) ? 0 : CHECK_STD3_LENIENT);
 }
 
+// The checks of the conversion that UTS #46 validation has already passed
+// for a label of its output (or for the decoded A-label): NFC,
+// UTS #46 section 4.1 criteria 1, 2 and 5; they cannot fail a second time.
+// (The TR46 bit stays: it also grants the STD3 leniency of CHECK_DISALLOWED.)
+constexpr int proven_by_tr46 = CHECK_NFC | CHECK_2HYPHEN | CHECK_LEADING_COMBINING;
+
 // An ASCII label that is not taken for an A-label: copied as it is.
 template <class Char>
 int copy_ascii_label(std::span<const Char> label, uint8_t *dst, size_t *dstlen) {
@@ -106,16 +112,17 @@ int normalise_label(std::span<const uint32_t> *cps, owned<uint32_t> *hold, int f
 
 // An A-label after decoding. It is treated as the U-label it decodes to, which
 // passes through UTF-8 first: the identity for scalar values, and a failure
-// for the surrogates that the decoder lets through. known_nfc: the decoded
-// label is already known to be in NFC.
+// for the surrogates that the decoder lets through. validated: UTS #46
+// validation has passed the decoded label (so it is in NFC, and normalising
+// it changes nothing).
 int decoded_alabel_to_ascii(std::span<const uint32_t> decoded, const alabel_input &given,
-                            bool known_nfc, uint8_t *dst, size_t *dstlen, int flags) {
+                            bool validated, uint8_t *dst, size_t *dstlen, int flags) {
   for (uint32_t c : decoded)
     if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return KAVO_ENCODING_ERROR;
   int checks = lookup_checks(flags);
   owned<uint32_t> hold;
-  if (known_nfc) {
-    checks &= ~CHECK_NFC;
+  if (validated) {
+    checks &= ~proven_by_tr46;
   } else if (int rc = normalise_label(&decoded, &hold, flags); rc != KAVO_OK) {
     return rc;
   }
@@ -158,7 +165,8 @@ int codepoint_label_to_ascii(std::span<const uint32_t> label, const tr46_label *
     // The whole normalised domain is in NFC and so is each label (U+002E is a
     // starter that composes with nothing): normalising changes nothing and
     // CHECK_NFC passes.
-    return encode_label(label, lookup_checks(flags) & ~CHECK_NFC, nullptr, dst, dstlen, flags);
+    return encode_label(label, lookup_checks(flags) & ~proven_by_tr46, nullptr, dst, dstlen,
+                        flags);
   }
   owned<uint32_t> hold;
   if (int rc = normalise_label(&label, &hold, flags); rc != KAVO_OK) return rc;

@@ -112,19 +112,27 @@ int map_domain(Source src, tr46_domain *d, int flags) noexcept {
         keep(c);
       continue;
     }
+    // The status from the direct table (the record itself is searched only
+    // for a replacement), or from the search outside the BMP.
     tr46_entry e;
-    _kavo_tr46_lookup(c, &e);
+    unsigned status;
+    if (c <= 0xFFFF) {
+      status = props_tr46_flag(codepoint_props(c));
+    } else {
+      _kavo_tr46_lookup(c, &e);
+      status = props_tr46_flag(static_cast<uint8_t>(e.status));
+    }
     bool replace = false;
-    if (_kavo_tr46_is(&e, TR46_VALID)) {
-    } else if (_kavo_tr46_is(&e, TR46_MAPPED)) {
+    if (status & TR46_VALID) {
+    } else if (status & TR46_MAPPED) {
       replace = true;
-    } else if (_kavo_tr46_is(&e, TR46_IGNORED)) {
+    } else if (status & TR46_IGNORED) {
       continue;
-    } else if (_kavo_tr46_is(&e, TR46_DEVIATION)) {
+    } else if (status & TR46_DEVIATION) {
       replace = transitional;
-    } else if (_kavo_tr46_is(&e, TR46_STD3_VALID)) {
+    } else if (status & TR46_STD3_VALID) {
       if (std3) continue;
-    } else if (_kavo_tr46_is(&e, TR46_STD3_MAPPED)) {
+    } else if (status & TR46_STD3_MAPPED) {
       if (std3) continue;
       replace = true;
     } else {
@@ -137,7 +145,10 @@ int map_domain(Source src, tr46_domain *d, int flags) noexcept {
     ascii = false;
     if (!replace) {
       keep(c);
-    } else if (m + e.map_count <= max_mapped_codepoints) {
+      continue;
+    }
+    if (c <= 0xFFFF) _kavo_tr46_lookup(c, &e);
+    if (m + e.map_count <= max_mapped_codepoints) {
       m += _kavo_tr46_expand(mapped + m, &e);
     } else {
       m += e.map_count;
