@@ -41,6 +41,11 @@ int _kavo_check_flags(int *flags) noexcept;
 extern "C" int _kavo_punycode_encode_internal(size_t input_length, const uint32_t *input,
                                               size_t *output_length, char *output) noexcept;
 
+// For code points that the encoder has just encoded: whether the decoder,
+// given that encoding and room for max_label_codepoints, gives them back.
+// Answers without decoding.
+bool _kavo_punycode_round_trips(const uint32_t *input, size_t input_length) noexcept;
+
 // ---------------------------------------------------------------------------
 // IDNA2008 derived property, Unicode 11.0.0 (tables.cpp, data/idna_property.cpp)
 // RFC 5892 section 2.

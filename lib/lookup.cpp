@@ -88,14 +88,10 @@ int encode_label(std::span<const uint32_t> cps, int checks, const alabel_input *
 
   // The encoder copies every ASCII code point, the decoder accepts only
   // letters, digits, "-" and "_": a U-label holding anything else (a space
-  // that UTS #46 mapping produced, say) fails here.
-  std::array<uint32_t, max_label_codepoints> back;
-  size_t count = back.size();
-  if (_kavo_punycode_decode(n, reinterpret_cast<const char *>(dst) + alabel_prefix_len, &count,
-                            back.data()) != KAVO_OK ||
-      count != cps.size() || !std::equal(cps.begin(), cps.end(), back.begin()))
-    return KAVO_ALABEL_ROUNDTRIP_FAILED;
-  return KAVO_OK;
+  // that UTS #46 mapping produced, say) fails here, and that is all that can
+  // fail (see _kavo_punycode_round_trips): nothing needs decoding.
+  return _kavo_punycode_round_trips(cps.data(), cps.size()) ? KAVO_OK
+                                                            : KAVO_ALABEL_ROUNDTRIP_FAILED;
 }
 
 // The code points of a U-label, normalised to NFC when asked for and needed

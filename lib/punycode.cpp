@@ -7,6 +7,7 @@
 // decoder accepts only letters, digits, "-" and "_" ("_" reads as digit 0).
 // Neither direction allocates; lengths are written only on success.
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -104,6 +105,31 @@ static uint32_t adapt(uint32_t delta, uint32_t numpoints, bool firsttime) noexce
   return k + (base * delta) / (delta + skew);
 }
 
+namespace {
+
+// Writes delta as a generalized variable-length integer (RFC 3492 section
+// 3.3) at output[*out]; false when the output is full.
+bool write_integer(uint32_t q, uint32_t bias, char *output, size_t *out, size_t max_out) {
+  for (uint32_t k = base;; k += base) {
+    if (*out >= max_out) return false;
+    const uint32_t t = threshold(k, bias);
+    if (q < t) break;
+    const quotient qr = divide(q - t, base - t);
+    output[(*out)++] = encode_digit(t + qr.r);
+    q = qr.q;
+  }
+  output[(*out)++] = encode_digit(q);
+  return true;
+}
+
+// The bits [from, to) of a 64-bit position set (to <= 64).
+uint64_t positions(uint32_t from, uint32_t to) {
+  auto below = [](uint32_t k) { return k >= 64 ? ~uint64_t{0} : (uint64_t{1} << k) - 1; };
+  return below(to) & ~below(from);
+}
+
+}  // namespace
+
 // RFC 3492 section 6.3.
 extern "C" KAVO_API int _kavo_punycode_encode(size_t input_length, const uint32_t *input,
                                               size_t *output_length, char *output) noexcept {
@@ -116,6 +142,15 @@ extern "C" KAVO_API int _kavo_punycode_encode(size_t input_length, const uint32_
   size_t out = 0;
   const size_t max_out = *output_length;
 
+  // A label of at most 64 code points (every label that fits a DNS name) is
+  // encoded from its non-basic code points sorted by value and position, and
+  // a set of the positions handled so far: see below.
+  constexpr uint32_t short_label = 64;
+  const bool short_input = len <= short_label;
+  std::array<uint32_t, short_label> sorted;  // value << 6 | position
+  uint32_t others = 0;
+  uint64_t handled = 0;  // positions whose code point is below n
+
   // The basic code points, in order. Each keeps one byte free behind it so
   // that the delimiter always fits.
   for (uint32_t j = 0; j < len; ++j) {
@@ -123,14 +158,57 @@ extern "C" KAVO_API int _kavo_punycode_encode(size_t input_length, const uint32_
     if (is_basic(c)) {
       if (max_out - out < 2) return KAVO_PUNYCODE_BIG_OUTPUT;
       output[out++] = static_cast<char>(c);
+      if (short_input) handled |= uint64_t{1} << j;
     } else if (c > max_code_point || is_high_surrogate(c)) {
       return KAVO_PUNYCODE_BAD_INPUT;
+    } else if (short_input) {
+      // Insertion sort: labels are short.
+      const uint32_t key = c << 6 | j;
+      uint32_t at = others++;
+      for (; at > 0 && sorted[at - 1] > key; --at) sorted[at] = sorted[at - 1];
+      sorted[at] = key;
     }
   }
 
   const auto b = static_cast<uint32_t>(out);
   uint32_t h = b;
   if (b > 0) output[out++] = delimiter;
+
+  if (short_input) {
+    // The steps of the loop below, taken in the same order with the same
+    // tests: the next value m is the next one in sorted order; the delta
+    // increments for the code points below n between two occurrences of n are
+    // counted from the position set at once, and an increment that would
+    // wrap is caught by comparing the count with the room left in delta.
+    for (uint32_t s = 0; s < others;) {
+      const uint32_t m = sorted[s] >> 6;
+      if (uint64_t{m - n} * (h + 1) > max_u32 - delta) return KAVO_PUNYCODE_OVERFLOW;
+      delta += (m - n) * (h + 1);
+      n = m;
+      uint32_t from = 0;
+      uint64_t occurrences = 0;
+      for (; s < others && sorted[s] >> 6 == m; ++s) {
+        const uint32_t at = sorted[s] & 63;
+        const auto below = static_cast<uint32_t>(std::popcount(handled & positions(from, at)));
+        if (below > max_u32 - delta) return KAVO_PUNYCODE_OVERFLOW;
+        delta += below;
+        if (!write_integer(delta, bias, output, &out, max_out)) return KAVO_PUNYCODE_BIG_OUTPUT;
+        bias = adapt(delta, h + 1, h == b);
+        delta = 0;
+        ++h;
+        from = at + 1;
+        occurrences |= uint64_t{1} << at;
+      }
+      const auto below = static_cast<uint32_t>(std::popcount(handled & positions(from, len)));
+      if (below > max_u32 - delta) return KAVO_PUNYCODE_OVERFLOW;
+      delta += below;
+      handled |= occurrences;
+      ++delta;
+      ++n;
+    }
+    *output_length = out;
+    return KAVO_OK;
+  }
 
   while (h < len) {
     // The smallest code point not yet handled.
@@ -150,17 +228,7 @@ extern "C" KAVO_API int _kavo_punycode_encode(size_t input_length, const uint32_
         if (++delta == 0) return KAVO_PUNYCODE_OVERFLOW;
       }
       if (c == n) {
-        // delta as a generalized variable-length integer.
-        uint32_t q = delta;
-        for (uint32_t k = base;; k += base) {
-          if (out >= max_out) return KAVO_PUNYCODE_BIG_OUTPUT;
-          const uint32_t t = threshold(k, bias);
-          if (q < t) break;
-          const quotient qr = divide(q - t, base - t);
-          output[out++] = encode_digit(t + qr.r);
-          q = qr.q;
-        }
-        output[out++] = encode_digit(q);
+        if (!write_integer(delta, bias, output, &out, max_out)) return KAVO_PUNYCODE_BIG_OUTPUT;
         bias = adapt(delta, h + 1, h == b);
         delta = 0;
         ++h;
@@ -251,4 +319,32 @@ extern "C" KAVO_API int _kavo_punycode_decode(size_t input_length, const char *i
 
   *output_length = out;
   return KAVO_OK;
+}
+
+// The decoder inverts the encoder (RFC 3492 section 6) except where its own
+// limits refuse the encoding. For at most 63 code points encoded by the
+// encoder, none of them refuses it but the alphabet:
+//   - the basic code points come back as they went in if the decoder accepts
+//     each of them (letters, digits, "-", "_"; refused_class marks the rest),
+//     and the last "-" of the encoding is the delimiter: digits are never "-";
+//   - with no code point of 0x80 or above the encoding is the basic part
+//     followed by the delimiter (or empty), which the decoder refuses;
+//   - no overflow: every delta is at most (0x10FFFF - 0x80) * 63 plus twice
+//     the label length, far below 2^32 - 63, so neither the decoder's
+//     integers nor its position i can exceed 32 bits; a w that would overflow
+//     exceeds the delta it is part of;
+//   - more than 63 code points never fit the decoder's room; fewer always do;
+//   - the code point checks refuse what the encoder refused already.
+// The tests hold this against the decoder on generated labels.
+bool _kavo_punycode_round_trips(const uint32_t *input, size_t input_length) noexcept {
+  if (input_length > max_label_codepoints) return false;  // more than the room
+  bool extended = false;
+  for (size_t j = 0; j < input_length; ++j) {
+    const uint32_t c = input[j];
+    if (!is_basic(c))
+      extended = true;
+    else if (decoder_classes[c] == refused_class)
+      return false;
+  }
+  return extended;
 }

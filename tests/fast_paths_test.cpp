@@ -268,6 +268,35 @@ TEST(PunycodeAgainstPlainSteps, DecodeGeneratedInput) {
     EXPECT_GT(codes_seen[rc], 300) << code_name(rc);
 }
 
+// The round trip of the lookup's label conversion: what the encoder produced
+// decodes to the same code points exactly when _kavo_punycode_round_trips
+// says so.
+TEST(PunycodeAgainstPlainSteps, RoundTripWithoutDecoding) {
+  std::mt19937 rng(99);
+  int encoded = 0, trips = 0;
+  for (int i = 0; i < 200000; ++i) {
+    std::vector<uint32_t> in(rng() % 72);
+    for (uint32_t &c : in) {
+      c = random_codepoint(rng);
+      if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDBFF)) c = rng() % 2 ? 0xDC00 + c % 0x400 : c % 0x80;
+      if (rng() % 4 == 0) c = "abz09-_A"[rng() % 8];
+    }
+    char bytes[512];
+    size_t len = rng() % 2 ? 59 : sizeof bytes;
+    if (reference::punycode_encode(in.size(), in.data(), &len, bytes) != KAVO_OK) continue;
+    ++encoded;
+    uint32_t back[63];
+    size_t count = 63;
+    const bool want = reference::punycode_decode(len, bytes, &count, back) == KAVO_OK &&
+                      count == in.size() && std::equal(in.begin(), in.end(), back);
+    trips += want;
+    ASSERT_EQ(_kavo_punycode_round_trips(in.data(), in.size()), want)
+        << hex(std::u32string(in.begin(), in.end())) << " " << hex(std::string(bytes, len));
+  }
+  EXPECT_GT(trips, 5000);
+  EXPECT_GT(encoded - trips, 5000);
+}
+
 // Every A-label of the corpus decoded, and every label of the Unicode corpus
 // encoded (with the lookup's capacities).
 TEST(PunycodeAgainstPlainSteps, CorpusLabels) {
