@@ -7,7 +7,6 @@
 // decoder accepts only letters, digits, "-" and "_" ("_" reads as digit 0).
 // Neither direction allocates; lengths are written only on success.
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -107,25 +106,35 @@ static uint32_t adapt(uint32_t delta, uint32_t numpoints, bool firsttime) noexce
 
 namespace {
 
-// Writes delta as a generalized variable-length integer (RFC 3492 section
-// 3.3) at output[*out]; false when the output is full.
-bool write_integer(uint32_t q, uint32_t bias, char *output, size_t *out, size_t max_out) {
+// Writes q as a generalized variable-length integer (RFC 3492 section 3.3)
+// from output[out]; the new end, or 0 when the output is full (a digit is
+// always written, so a success never ends at 0).
+size_t write_integer(uint32_t q, uint32_t bias, char *output, size_t out, size_t max_out) {
   for (uint32_t k = base;; k += base) {
-    if (*out >= max_out) return false;
+    if (out >= max_out) return 0;
     const uint32_t t = threshold(k, bias);
     if (q < t) break;
     const quotient qr = divide(q - t, base - t);
-    output[(*out)++] = encode_digit(t + qr.r);
+    output[out++] = encode_digit(t + qr.r);
     q = qr.q;
   }
-  output[(*out)++] = encode_digit(q);
-  return true;
+  output[out++] = encode_digit(q);
+  return out;
 }
 
 // The bits [from, to) of a 64-bit position set (to <= 64).
 uint64_t positions(uint32_t from, uint32_t to) {
   auto below = [](uint32_t k) { return k >= 64 ? ~uint64_t{0} : (uint64_t{1} << k) - 1; };
   return below(to) & ~below(from);
+}
+
+// The number of positions in a set, without a library call where the target
+// has no population-count instruction.
+uint32_t count(uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<uint32_t>((x * 0x0101010101010101u) >> 56);
 }
 
 }  // namespace
@@ -189,17 +198,18 @@ extern "C" KAVO_API int _kavo_punycode_encode(size_t input_length, const uint32_
       uint64_t occurrences = 0;
       for (; s < others && sorted[s] >> 6 == m; ++s) {
         const uint32_t at = sorted[s] & 63;
-        const auto below = static_cast<uint32_t>(std::popcount(handled & positions(from, at)));
+        const uint32_t below = count(handled & positions(from, at));
         if (below > max_u32 - delta) return KAVO_PUNYCODE_OVERFLOW;
         delta += below;
-        if (!write_integer(delta, bias, output, &out, max_out)) return KAVO_PUNYCODE_BIG_OUTPUT;
+        out = write_integer(delta, bias, output, out, max_out);
+        if (out == 0) return KAVO_PUNYCODE_BIG_OUTPUT;
         bias = adapt(delta, h + 1, h == b);
         delta = 0;
         ++h;
         from = at + 1;
         occurrences |= uint64_t{1} << at;
       }
-      const auto below = static_cast<uint32_t>(std::popcount(handled & positions(from, len)));
+      const uint32_t below = count(handled & positions(from, len));
       if (below > max_u32 - delta) return KAVO_PUNYCODE_OVERFLOW;
       delta += below;
       handled |= occurrences;
@@ -228,7 +238,8 @@ extern "C" KAVO_API int _kavo_punycode_encode(size_t input_length, const uint32_
         if (++delta == 0) return KAVO_PUNYCODE_OVERFLOW;
       }
       if (c == n) {
-        if (!write_integer(delta, bias, output, &out, max_out)) return KAVO_PUNYCODE_BIG_OUTPUT;
+        out = write_integer(delta, bias, output, out, max_out);
+        if (out == 0) return KAVO_PUNYCODE_BIG_OUTPUT;
         bias = adapt(delta, h + 1, h == b);
         delta = 0;
         ++h;
