@@ -294,6 +294,95 @@ int lookup_mapped(const tr46_domain &d, domain_buffer *buf, size_t *len, int fla
   return KAVO_OK;
 }
 
+// ---------------------------------------------------------------------------
+// An all-ASCII name with UTS #46 processing, in one pass and in place
+// ---------------------------------------------------------------------------
+
+// What UTS #46 mapping does to each ASCII byte: A-Z become a-z; a-z, 0-9, "-"
+// and "." are valid; every other byte is disallowed_STD3_valid (kept, or
+// dropped under the STD3 rules). The tests hold this against the table.
+struct ascii_mapping {
+  std::array<uint8_t, 128> mapped;
+  std::array<bool, 128> std3_dropped;
+};
+
+constexpr ascii_mapping ascii_map = [] {
+  ascii_mapping t{};
+  for (size_t c = 0; c < 128; ++c) {
+    const bool upper = c >= 'A' && c <= 'Z';
+    t.mapped[c] = static_cast<uint8_t>(upper ? c + ('a' - 'A') : c);
+    const bool valid = upper || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '.';
+    t.std3_dropped[c] = !valid;
+  }
+  return t;
+}();
+
+// Returned when the name is not for this path: a byte of 0x80 or above, or
+// an A-label, which the general path decodes.
+constexpr int not_plain_ascii = 1;
+
+// The lookup of a name of ASCII bytes without A-labels, with UTS #46
+// processing: what tr46_map_domain and lookup_mapped do, done on the bytes.
+// Mapping keeps the bytes ASCII, and ASCII is in NFC. Of the UTS #46 label
+// checks only the hyphen rules can fail: after mapping no capital is left,
+// and any other byte that is not valid is disallowed_STD3_valid, dropped
+// under the STD3 rules and accepted by the lenient check without them. The
+// conversion copies each label, so the result is the mapped name itself,
+// within the limits of a label and a name.
+int lookup_ascii_name(const uint8_t *src, domain_buffer *buf, size_t *len, int flags) {
+  const bool std3 = (flags & KAVO_USE_STD3_ASCII_RULES) != 0;
+  uint8_t *name = buf->data();
+  size_t m = 0;  // mapped bytes, also past the limit
+  for (const uint8_t *p = src; *p != 0; ++p) {
+    const uint8_t c = *p;
+    if (c >= 0x80) return not_plain_ascii;
+    if (std3 && ascii_map.std3_dropped[c]) continue;
+    if (m < max_mapped_codepoints) name[m] = ascii_map.mapped[c];
+    ++m;
+  }
+  if (m > max_mapped_codepoints) return KAVO_TOO_BIG_DOMAIN;
+
+  // UTS #46 checks every label and the last failure counts; the conversion
+  // counts only while neither has failed, and its first failure wins.
+  int tr46_err = KAVO_OK;
+  int lookup_err = KAVO_OK;
+  size_t start = 0;
+  for (;;) {
+    const auto *dot = static_cast<const uint8_t *>(std::memchr(name + start, '.', m - start));
+    const size_t end = dot != nullptr ? static_cast<size_t>(dot - name) : m;
+    const bool last = dot == nullptr;
+    const uint8_t *label = name + start;
+    const size_t n = end - start;
+    if (n >= alabel_prefix_len && label[0] == 'x' && label[1] == 'n' && label[2] == '-' &&
+        label[3] == '-')
+      return not_plain_ascii;
+    // UTS #46 stops before the empty label after a final dot.
+    if (start < m) {
+      if (n >= 4 && label[2] == '-' && label[3] == '-')
+        tr46_err = KAVO_2HYPHEN;
+      else if (n >= 1 && (label[0] == '-' || label[n - 1] == '-'))
+        tr46_err = KAVO_HYPHEN_STARTEND;
+    }
+    if (tr46_err == KAVO_OK && lookup_err == KAVO_OK) {
+      // As name_builder::append: 253 bytes, 254 with the empty last label.
+      const size_t limit =
+          (n == 0 && last) ? max_domain_codepoints - 1 : max_domain_codepoints - 2;
+      if (n > max_label_bytes)
+        lookup_err = KAVO_TOO_BIG_LABEL;
+      else if (end > limit)
+        lookup_err = KAVO_TOO_BIG_DOMAIN;
+    }
+    if (last) break;
+    start = end + 1;
+  }
+  if (tr46_err != KAVO_OK) return tr46_err;
+  if (lookup_err != KAVO_OK) return lookup_err;
+  name[m] = 0;
+  *len = m;
+  return KAVO_OK;
+}
+
 }  // namespace
 
 int _kavo_label_to_ascii(const uint8_t *src, size_t len, uint8_t *dst, size_t *dstlen,
@@ -328,6 +417,7 @@ int _kavo_label_to_ascii(const uint8_t *src, size_t len, uint8_t *dst, size_t *d
 int lookup_into(const uint8_t *src, domain_buffer *buf, size_t *len, int flags) noexcept {
   if (_kavo_check_flags(&flags) != KAVO_OK) return KAVO_INVALID_FLAGS;
   if (flags & KAVO_NO_TR46) return lookup_utf8_labels(src, buf, len, flags);
+  if (int rc = lookup_ascii_name(src, buf, len, flags); rc != not_plain_ascii) return rc;
   tr46_domain d;
   if (int rc = tr46_map_domain(src, &d, flags); rc != KAVO_OK) return rc;
   return lookup_mapped(d, buf, len, flags);

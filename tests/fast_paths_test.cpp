@@ -314,4 +314,152 @@ TEST(PunycodeAgainstPlainSteps, CorpusLabels) {
     }
 }
 
+// ===========================================================================
+// The lookup
+// ===========================================================================
+
+// Every flag set a caller may pass: each mode, the STD3 rules, no UTS #46,
+// the round trip switched off, each with and without NFC, and some that the
+// flags check refuses.
+constexpr int lookup_flag_sets[] = {0,    0x01, 0x02, 0x04, 0x05, 0x08, 0x09, 0x20, 0x21,
+                                    0x24, 0x25, 0x28, 0x29, 0x40, 0x41, 0x60, 0x61, 0x80,
+                                    0x81, 0x84, 0x88, 0xA1, 0xC0, 0xC1, 0x0C, 0x44, 0x82};
+
+void expect_same_lookup(const std::string &in, int flags) {
+  std::string want_out;
+  const int want =
+      reference::lookup(reinterpret_cast<const uint8_t *>(in.c_str()), &want_out, flags);
+  uint8_t *got_out = nullptr;
+  const int got = kavo_lookup_u8(reinterpret_cast<const uint8_t *>(in.c_str()), &got_out, flags);
+  kavo_test::kavo_ptr<uint8_t> hold(got_out);
+  ASSERT_EQ(got, want) << "input " << hex(in) << " flags 0x" << std::hex << flags << ": got "
+                       << code_name(got) << ", want " << code_name(want);
+  if (want == KAVO_OK) {
+    ASSERT_NE(got_out, nullptr);
+    ASSERT_EQ(std::string(reinterpret_cast<char *>(got_out)), want_out)
+        << "input " << hex(in) << " flags 0x" << std::hex << flags;
+  } else {
+    ASSERT_EQ(got_out, nullptr);
+  }
+}
+
+struct CorpusShard {
+  const char *file;
+  size_t stride;  // every name under the default flags, every stride-th under all
+};
+
+class LookupCorpus : public testing::TestWithParam<CorpusShard> {};
+
+TEST_P(LookupCorpus, AgreesWithThePlainSteps) {
+  const CorpusShard c = GetParam();
+  const std::vector<std::string> names = corpus(c.file);
+  for (size_t i = 0; i < names.size(); ++i) {
+    expect_same_lookup(names[i], 0);
+    if (i % c.stride == 0)
+      for (int flags : lookup_flag_sets) expect_same_lookup(names[i], flags);
+    if (HasFatalFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpora, LookupCorpus,
+                         testing::Values(CorpusShard{"ascii.txt", 10}, CorpusShard{"idn.txt", 25},
+                                         CorpusShard{"mixed.txt", 25},
+                                         CorpusShard{"alabel.txt", 25}),
+                         [](const testing::TestParamInfo<CorpusShard> &shard) {
+                           std::string name = shard.param.file;
+                           return name.substr(0, name.find('.'));
+                         });
+
+// ASCII names built to meet every rule of the ASCII path: capitals, every
+// byte from 0x01 to 0x7F, hyphens where the label rules look, "xn--" labels
+// good and bad, empty labels and final dots, labels and names around their
+// length limits.
+std::string random_ascii_name(std::mt19937 &rng) {
+  static const char *const pieces[] = {"a",   "Z",    "-",      "--",  "xn--", "XN--", "_",  " ",
+                                       "0",   "www",  "Example", "com", "xn--zca", "xn--te_",
+                                       "ab--", "$",   "\x7F",   "\x01", "xn--tda-", "q"};
+  std::string name;
+  const size_t labels = 1 + rng() % 5;
+  for (size_t l = 0; l < labels; ++l) {
+    if (l > 0) name += '.';
+    switch (rng() % 12) {
+      case 0:
+        break;  // empty
+      case 1:
+        name += std::string(60 + rng() % 6, static_cast<char>('a' + rng() % 26));
+        break;
+      case 2:
+        name += static_cast<char>(1 + rng() % 127);
+        break;
+      default:
+        for (size_t k = 1 + rng() % 5; k > 0; --k) name += pieces[rng() % std::size(pieces)];
+    }
+  }
+  if (rng() % 8 == 0) name += '.';
+  if (rng() % 10 == 0) {  // around the name's length limit
+    std::string big;
+    while (big.size() < 240 + rng() % 20) big += std::string(1 + rng() % 63, 'b') + ".";
+    name = big + name;
+  }
+  return name;
+}
+
+TEST(LookupAgainstPlainSteps, GeneratedAsciiNames) {
+  std::mt19937 rng(5150);
+  for (int i = 0; i < 20000; ++i) {
+    const std::string name = random_ascii_name(rng);
+    for (int flags : lookup_flag_sets) expect_same_lookup(name, flags);
+    if (HasFatalFailure()) return;
+  }
+  // Every byte, and every pair of bytes, as a label between others.
+  for (int a = 1; a < 128; ++a) {
+    for (int flags : lookup_flag_sets) {
+      expect_same_lookup(std::string(1, static_cast<char>(a)), flags);
+      expect_same_lookup("x" + std::string(1, static_cast<char>(a)) + "-y.z", flags);
+    }
+    for (int b = 1; b < 128; ++b)
+      for (int flags : {0, 0x04, 0x20, 0x28}) {
+        expect_same_lookup(std::string{static_cast<char>(a), static_cast<char>(b)} + ".c", flags);
+        expect_same_lookup("ab" + std::string{static_cast<char>(a), static_cast<char>(b)}, flags);
+      }
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Names of every kind of piece, with broken UTF-8 here and there.
+TEST(LookupAgainstPlainSteps, GeneratedNames) {
+  std::mt19937 rng(8086);
+  const char *broken[] = {"\xC3", "\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xC0\xAF",
+                          "\xEF\xBF"};
+  for (int i = 0; i < 15000; ++i) {
+    std::string in = utf8(reference::random_name(rng, true, 1 + static_cast<int>(rng() % 8)));
+    if (i % 25 == 0) in.insert(rng() % (in.size() + 1), broken[rng() % std::size(broken)]);
+    for (int flags : lookup_flag_sets) expect_same_lookup(in, flags);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Each code point alone and between letters, under the main flag sets (the
+// BMP whole, the other planes sampled).
+class LookupEveryCodePoint : public testing::TestWithParam<int> {};
+
+TEST_P(LookupEveryCodePoint, AgreesWithThePlainSteps) {
+  const int flags = GetParam();
+  for (uint32_t cp = 1; cp <= 0x10FFFF; cp += cp < 0x20000 ? 1 : 11) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    const std::string c = utf8(std::u32string(1, static_cast<char32_t>(cp)));
+    expect_same_lookup(c, flags);
+    expect_same_lookup("a" + c + "b.xn--" + c, flags);
+    if (HasFatalFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, LookupEveryCodePoint,
+                         testing::Values(0, 0x01, 0x04, 0x20, 0x28, 0x40, 0x41, 0x80),
+                         [](const testing::TestParamInfo<int> &set) {
+                           char buf[16];
+                           std::snprintf(buf, sizeof buf, "flags%02X", set.param);
+                           return std::string(buf);
+                         });
+
 }  // namespace
