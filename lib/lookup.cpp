@@ -298,67 +298,72 @@ int lookup_mapped(const tr46_domain &d, domain_buffer *buf, size_t *len, int fla
 // An all-ASCII name with UTS #46 processing, in one pass and in place
 // ---------------------------------------------------------------------------
 
-// What UTS #46 mapping does to each ASCII byte: A-Z become a-z; a-z, 0-9, "-"
-// and "." are valid; every other byte is disallowed_STD3_valid (kept, or
-// dropped under the STD3 rules). The tests hold this against the table.
-struct ascii_mapping {
-  std::array<uint8_t, 128> mapped;
-  std::array<bool, 128> std3_dropped;
-};
+// What UTS #46 mapping does to each byte of an ASCII name, as a table per
+// mode: A-Z become a-z; a-z, 0-9, "-" and "." are valid; every other byte
+// from 0x01 to 0x7F is disallowed_STD3_valid (kept, or dropped under the STD3
+// rules). The entry 0 marks the bytes that the loop must look at: the
+// terminator, ".", the bytes from 0x80 up, and those that the STD3 rules
+// drop. The tests hold the path against the plain steps for every byte.
+using ascii_table = std::array<uint8_t, 256>;
 
-constexpr ascii_mapping ascii_map = [] {
-  ascii_mapping t{};
-  for (size_t c = 0; c < 128; ++c) {
+constexpr ascii_table make_ascii_table(bool std3) {
+  ascii_table t{};
+  for (size_t c = 1; c < 0x80; ++c) {
     const bool upper = c >= 'A' && c <= 'Z';
-    t.mapped[c] = static_cast<uint8_t>(upper ? c + ('a' - 'A') : c);
-    const bool valid = upper || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                       c == '.';
-    t.std3_dropped[c] = !valid;
+    const bool valid = upper || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+    if (c == '.' || (std3 && !valid)) continue;
+    t[c] = static_cast<uint8_t>(upper ? c + ('a' - 'A') : c);
   }
   return t;
-}();
+}
+constexpr ascii_table ascii_mapped = make_ascii_table(false);
+constexpr ascii_table ascii_mapped_std3 = make_ascii_table(true);
 
 // Returned when the name is not for this path: a byte of 0x80 or above, or
 // an A-label, which the general path decodes.
 constexpr int not_plain_ascii = 1;
 
 // The lookup of a name of ASCII bytes without A-labels, with UTS #46
-// processing: what tr46_map_domain and lookup_mapped do, done on the bytes.
-// Mapping keeps the bytes ASCII, and ASCII is in NFC. Of the UTS #46 label
-// checks only the hyphen rules can fail: after mapping no capital is left,
-// and any other byte that is not valid is disallowed_STD3_valid, dropped
-// under the STD3 rules and accepted by the lenient check without them. The
-// conversion copies each label, so the result is the mapped name itself,
-// within the limits of a label and a name.
+// processing: what tr46_map_domain and lookup_mapped do, done on the bytes
+// in one pass. Mapping keeps the bytes ASCII, and ASCII is in NFC. Of the
+// UTS #46 label checks only the hyphen rules can fail: after mapping no
+// capital is left, and any other byte that is not valid is
+// disallowed_STD3_valid, dropped under the STD3 rules and accepted by the
+// lenient check without them. The conversion copies each label, so the result
+// is the mapped name itself, within the limits of a label and a name.
 int lookup_ascii_name(const uint8_t *src, domain_buffer *buf, size_t *len, int flags) {
-  const bool std3 = (flags & KAVO_USE_STD3_ASCII_RULES) != 0;
+  const ascii_table &map = (flags & KAVO_USE_STD3_ASCII_RULES) ? ascii_mapped_std3 : ascii_mapped;
   uint8_t *name = buf->data();
-  size_t m = 0;  // mapped bytes, also past the limit
-  for (const uint8_t *p = src; *p != 0; ++p) {
-    const uint8_t c = *p;
-    if (c >= 0x80) return not_plain_ascii;
-    if (std3 && ascii_map.std3_dropped[c]) continue;
-    if (m < max_mapped_codepoints) name[m] = ascii_map.mapped[c];
-    ++m;
-  }
-  if (m > max_mapped_codepoints) return KAVO_TOO_BIG_DOMAIN;
-
+  size_t m = 0;  // mapped bytes, also past the limit (then nothing is written)
+  size_t start = 0;
   // UTS #46 checks every label and the last failure counts; the conversion
   // counts only while neither has failed, and its first failure wins.
   int tr46_err = KAVO_OK;
   int lookup_err = KAVO_OK;
-  size_t start = 0;
-  for (;;) {
-    const auto *dot = static_cast<const uint8_t *>(std::memchr(name + start, '.', m - start));
-    const size_t end = dot != nullptr ? static_cast<size_t>(dot - name) : m;
-    const bool last = dot == nullptr;
+  for (const uint8_t *p = src;; ++p) {
+    const uint8_t c = *p;
+    if (const uint8_t mapped = map[c]; mapped != 0) {
+      if (m < max_mapped_codepoints) name[m] = mapped;
+      ++m;
+      continue;
+    }
+    if (c >= 0x80) return not_plain_ascii;
+    if (c != 0 && c != '.') continue;  // dropped under the STD3 rules
+    if (m > max_mapped_codepoints) {
+      // Too long once mapped; only a byte of 0x80 or above can change the
+      // answer now.
+      if (c == 0) return KAVO_TOO_BIG_DOMAIN;
+      continue;
+    }
+    // A label ends at m. UTS #46 stops before the empty label after a final
+    // dot (or of an empty name); the conversion handles it.
     const uint8_t *label = name + start;
-    const size_t n = end - start;
+    const size_t n = m - start;
+    const bool last = c == 0;
     if (n >= alabel_prefix_len && label[0] == 'x' && label[1] == 'n' && label[2] == '-' &&
         label[3] == '-')
       return not_plain_ascii;
-    // UTS #46 stops before the empty label after a final dot.
-    if (start < m) {
+    if (!last || n > 0) {
       if (n >= 4 && label[2] == '-' && label[3] == '-')
         tr46_err = KAVO_2HYPHEN;
       else if (n >= 1 && (label[0] == '-' || label[n - 1] == '-'))
@@ -370,11 +375,14 @@ int lookup_ascii_name(const uint8_t *src, domain_buffer *buf, size_t *len, int f
           (n == 0 && last) ? max_domain_codepoints - 1 : max_domain_codepoints - 2;
       if (n > max_label_bytes)
         lookup_err = KAVO_TOO_BIG_LABEL;
-      else if (end > limit)
+      else if (m > limit)
         lookup_err = KAVO_TOO_BIG_DOMAIN;
     }
     if (last) break;
-    start = end + 1;
+    // The dot itself.
+    if (m < max_mapped_codepoints) name[m] = '.';
+    ++m;
+    start = m;
   }
   if (tr46_err != KAVO_OK) return tr46_err;
   if (lookup_err != KAVO_OK) return lookup_err;
