@@ -323,7 +323,11 @@ extern "C" KAVO_API int _kavo_punycode_decode(size_t input_length, const char *i
     i = qr.r;
 
     if (out >= max_out) return KAVO_PUNYCODE_BIG_OUTPUT;
-    std::memmove(output + i + 1, output + i, (out - i) * sizeof *output);
+    // Insert at i. In a label the move is short, and a call would cost more.
+    if (out - i < 16)
+      for (uint32_t j = out; j > i; --j) output[j] = output[j - 1];
+    else
+      std::memmove(output + i + 1, output + i, (out - i) * sizeof *output);
     output[i++] = n;
     ++out;
   }

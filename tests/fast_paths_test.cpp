@@ -462,4 +462,73 @@ INSTANTIATE_TEST_SUITE_P(Flags, LookupEveryCodePoint,
                            return std::string(buf);
                          });
 
+// ===========================================================================
+// Decoding
+// ===========================================================================
+
+void expect_same_decoded_name(const std::string &in) {
+  std::string want_out;
+  const int want = reference::to_unicode_utf8(in.c_str(), &want_out);
+  char *got_out = nullptr;
+  const int got = kavo_to_unicode_8z8z(in.c_str(), &got_out, 0);
+  kavo_test::kavo_ptr<char> hold(got_out);
+  ASSERT_EQ(got, want) << "input " << hex(in) << ": got " << code_name(got) << ", want "
+                       << code_name(want);
+  if (want == KAVO_OK) {
+    ASSERT_NE(got_out, nullptr);
+    ASSERT_EQ(std::string(got_out), want_out) << "input " << hex(in);
+  }
+  std::u32string want_cps;
+  const int want4 = reference::to_unicode_codepoints(in.c_str(), &want_cps);
+  uint32_t *got_cps = nullptr;
+  const int got4 = kavo_to_unicode_8z4z(in.c_str(), &got_cps, 0);
+  kavo_test::kavo_ptr<uint32_t> hold4(got_cps);
+  ASSERT_EQ(got4, want4) << "input " << hex(in);
+  if (want4 == KAVO_OK) {
+    ASSERT_EQ(std::u32string(reinterpret_cast<const char32_t *>(got_cps)), want_cps) << hex(in);
+  }
+}
+
+TEST(ToUnicodeAgainstPlainSteps, Corpora) {
+  for (const char *file : {"alabel.txt", "idn.txt", "mixed.txt"})
+    for (const std::string &name : corpus(file)) {
+      expect_same_decoded_name(name);
+      if (HasFatalFailure()) return;
+    }
+}
+
+// Names of A-labels good and bad (any case of the prefix, low surrogates,
+// overflow, too long), Unicode labels, broken UTF-8, and names around the
+// length limits.
+TEST(ToUnicodeAgainstPlainSteps, GeneratedNames) {
+  std::mt19937 rng(6502);
+  static const char *const pieces[] = {
+      "xn--d9juau41awczczp", "XN--ZCA", "xN--r49b",  "xn--",   "xn---", "xn--9999999999z",
+      "xn--tda",             "Xn--a",   "abc",       "DE",     "",      "\xC3\xA4",
+      "\xC3",               "\xED\xA0\x80", "xn--ls8h", "xn--egbpdaj6bu4bxfgehfvwxn", "-",
+      "xn--3B-ww4c5e180e575a65lsy2b"};
+  for (int i = 0; i < 40000; ++i) {
+    std::string name;
+    const size_t labels = 1 + rng() % 6;
+    for (size_t l = 0; l < labels; ++l) {
+      if (l > 0) name += '.';
+      if (rng() % 15 == 0) {
+        name += "xn--" + std::string(1 + rng() % 70, "abcz09"[rng() % 6]);
+      } else if (rng() % 15 == 0) {
+        for (size_t k = 60 + rng() % 8; k > 0; --k) name += rng() % 3 ? "\xC3\xB1" : "n";
+      } else {
+        name += pieces[rng() % std::size(pieces)];
+      }
+    }
+    if (rng() % 6 == 0) name += '.';
+    if (rng() % 8 == 0) {  // around the name's length limit
+      std::string big;
+      while (big.size() < 200 + rng() % 50) big += std::string(1 + rng() % 63, 'a') + ".";
+      name = big + name;
+    }
+    expect_same_decoded_name(name);
+    if (HasFatalFailure()) return;
+  }
+}
+
 }  // namespace

@@ -304,6 +304,58 @@ inline int lookup(const uint8_t *src, std::string *out, int flags) {
 }
 
 // ---------------------------------------------------------------------------
+// Decoding
+// ---------------------------------------------------------------------------
+
+// kavo_to_unicode_8z4z step by step: each label with "xn--" in any case of
+// the letters decoded, every other label converted from UTF-8 and counted.
+inline int to_unicode_codepoints(const char *input, std::u32string *out) {
+  std::u32string name;
+  const char *p = input;
+  while (*p != 0) {
+    const char *e = p;
+    while (*e != 0 && *e != '.') ++e;
+    const auto len = static_cast<size_t>(e - p);
+    std::u32string label;
+    if (len >= 4 && (p[0] == 'x' || p[0] == 'X') && (p[1] == 'n' || p[1] == 'N') && p[2] == '-' &&
+        p[3] == '-') {
+      uint32_t decoded[63];
+      size_t n = 63;
+      if (int rc = punycode_decode(len - 4, p + 4, &n, decoded); rc != KAVO_OK) return rc;
+      label.assign(decoded, decoded + n);
+    } else {
+      size_t n = 0;
+      malloced<uint32_t> cps(u8_to_u32(reinterpret_cast<const uint8_t *>(p), len, nullptr, &n));
+      if (!cps) return conversion_failure(KAVO_ENCODING_ERROR);
+      if (n > 63) return KAVO_TOO_BIG_LABEL;
+      label.assign(cps.get(), cps.get() + n);
+    }
+    const bool dot = *e == '.';
+    if (name.size() + label.size() + (dot ? 1 : 0) > 255) return KAVO_TOO_BIG_DOMAIN;
+    name += label;
+    if (dot) {
+      name += U'.';
+      ++e;
+    }
+    p = e;
+  }
+  *out = name;
+  return KAVO_OK;
+}
+
+// kavo_to_unicode_8z8z: the code points, then UTF-8.
+inline int to_unicode_utf8(const char *input, std::string *out) {
+  std::u32string name;
+  if (int rc = to_unicode_codepoints(input, &name); rc != KAVO_OK) return rc;
+  size_t n = 0;
+  malloced<uint8_t> u8(u32_to_u8(reinterpret_cast<const uint32_t *>(name.c_str()),
+                                 name.size() + 1, nullptr, &n));
+  if (!u8) return conversion_failure(KAVO_ENCODING_ERROR);
+  *out = reinterpret_cast<const char *>(u8.get());
+  return KAVO_OK;
+}
+
+// ---------------------------------------------------------------------------
 // Generated names
 // ---------------------------------------------------------------------------
 
