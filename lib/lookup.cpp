@@ -413,13 +413,10 @@ int _kavo_label_to_ascii(const uint8_t *src, size_t len, uint8_t *dst, size_t *d
     return decoded_alabel_to_ascii({decoded.data(), count}, given, false, dst, dstlen, flags);
   }
 
-  uint32_t *cps = nullptr;
-  size_t count = 0;
-  if (int rc = _kavo_utf8_to_codepoints(src, len, &cps, &count, flags & KAVO_NORMALIZE_NFC);
-      rc != KAVO_OK)
+  codepoint_label cps;
+  if (int rc = _kavo_utf8_to_label(src, len, &cps, flags & KAVO_NORMALIZE_NFC); rc != KAVO_OK)
     return rc;
-  owned<uint32_t> hold(cps);
-  return encode_label({cps, count}, lookup_checks(flags), nullptr, dst, dstlen, flags);
+  return encode_label({cps.cps, cps.n}, lookup_checks(flags), nullptr, dst, dstlen, flags);
 }
 
 int lookup_into(const uint8_t *src, domain_buffer *buf, size_t *len, int flags) noexcept {

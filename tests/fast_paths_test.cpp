@@ -531,4 +531,84 @@ TEST(ToUnicodeAgainstPlainSteps, GeneratedNames) {
   }
 }
 
+// ===========================================================================
+// Registration
+// ===========================================================================
+
+void expect_same_registration(const char *ulabel, const char *alabel, int flags) {
+  std::string want_out;
+  const int want = reference::register_label(ulabel, alabel, &want_out, flags);
+  char *got_out = nullptr;
+  const int got = kavo_register_u8(ulabel, alabel, &got_out, flags);
+  kavo_test::kavo_ptr<char> hold(got_out);
+  const std::string shown = hex(ulabel ? ulabel : "(none)") + " " + (alabel ? alabel : "(none)");
+  ASSERT_EQ(got, want) << shown << " flags " << flags << ": got " << code_name(got) << ", want "
+                       << code_name(want);
+  if (want == KAVO_OK && (ulabel != nullptr || alabel != nullptr)) {
+    ASSERT_NE(got_out, nullptr) << shown;
+    ASSERT_EQ(std::string(got_out), want_out) << shown;
+  }
+}
+
+// Every label of the corpora as a U-label, every A-label alone and with its
+// U-label, and each A-label with another's U-label.
+TEST(RegisterAgainstPlainSteps, Corpora) {
+  const std::vector<std::string> idn = corpus("idn.txt");
+  const std::vector<std::string> ace = corpus("alabel.txt");
+  ASSERT_EQ(idn.size(), ace.size());
+  for (size_t i = 0; i < idn.size(); ++i) {
+    const std::vector<std::string> u = labels_of(idn[i]);
+    const std::vector<std::string> a = labels_of(ace[i]);
+    ASSERT_EQ(u.size(), a.size()) << idn[i];
+    for (size_t l = 0; l < u.size(); ++l) {
+      expect_same_registration(u[l].c_str(), nullptr, i % 2 ? 0 : KAVO_NORMALIZE_NFC);
+      expect_same_registration(nullptr, a[l].c_str(), 0);
+      if (i % 5 == 0) {
+        expect_same_registration(u[l].c_str(), a[l].c_str(), 0);
+        expect_same_registration(u[0].c_str(), a[l].c_str(), 0);
+      }
+    }
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Generated U-labels, their A-labels altered (case, digits, underscores,
+// truncation), and A-labels of random Punycode.
+TEST(RegisterAgainstPlainSteps, GeneratedLabels) {
+  std::mt19937 rng(1999);
+  for (int i = 0; i < 30000; ++i) {
+    std::string u = utf8(reference::random_name(rng, false, 1 + static_cast<int>(rng() % 5)));
+    u = u.substr(0, u.find('.'));
+    if (i % 40 == 0) u.insert(rng() % (u.size() + 1), "\xC3");
+    for (int flags : {0, static_cast<int>(KAVO_NORMALIZE_NFC), 0xFF})
+      expect_same_registration(u.c_str(), nullptr, flags);
+    // Its A-label, as the plain steps give it, and altered.
+    std::string a;
+    if (reference::register_label(u.c_str(), nullptr, &a, 0) == KAVO_OK &&
+        a.rfind("xn--", 0) == 0) {
+      expect_same_registration(nullptr, a.c_str(), 0);
+      expect_same_registration(u.c_str(), a.c_str(), 0);
+      std::string b = a;
+      switch (rng() % 4) {
+        case 0:
+          b[4 + rng() % (b.size() - 4)] ^= 0x20;  // case, or "-" into "\r"
+          break;
+        case 1:
+          b[4 + rng() % (b.size() - 4)] = '_';
+          break;
+        case 2:
+          b.pop_back();
+          break;
+        default:
+          b += "a";
+      }
+      expect_same_registration(nullptr, b.c_str(), 0);
+    }
+    std::string random = "xn--";
+    for (size_t k = rng() % 64; k > 0; --k) random += "abcdefghijklmnopqrstuvwxyz0123456789-_"[rng() % 38];
+    expect_same_registration(nullptr, random.c_str(), 0);
+    if (HasFatalFailure()) return;
+  }
+}
+
 }  // namespace

@@ -356,6 +356,54 @@ inline int to_unicode_utf8(const char *input, std::string *out) {
 }
 
 // ---------------------------------------------------------------------------
+// Registration
+// ---------------------------------------------------------------------------
+
+// kavo_register_u8 step by step, the A-label registered again through a
+// nested call on its decoded UTF-8 form.
+inline int register_label(const char *ulabel, const char *alabel, std::string *out, int flags) {
+  if (alabel == nullptr && ulabel == nullptr) return KAVO_OK;
+  if (alabel != nullptr) {
+    const size_t len = std::strlen(alabel);
+    if (len > 63) return KAVO_TOO_BIG_LABEL;
+    if (len <= 4 || std::memcmp(alabel, "xn--", 4) != 0) return KAVO_INVALID_ALABEL;
+    if (!_kavo_all_ascii(reinterpret_cast<const uint8_t *>(alabel), len))
+      return KAVO_INVALID_ALABEL;
+    uint32_t decoded[252];
+    size_t n = 252;
+    if (int rc = punycode_decode(len - 4, alabel + 4, &n, decoded); rc != KAVO_OK) return rc;
+    size_t ul = 0;
+    malloced<uint8_t> u8(u32_to_u8(decoded, n, nullptr, &ul));
+    if (!u8) return conversion_failure(KAVO_ENCODING_ERROR);
+    const std::string unicode(reinterpret_cast<const char *>(u8.get()), ul);
+    if (ulabel != nullptr && unicode != ulabel) return KAVO_UALABEL_MISMATCH;
+    std::string again;
+    if (int rc = register_label(unicode.c_str(), nullptr, &again, 0); rc != KAVO_OK) return rc;
+    if (again != alabel) return KAVO_UALABEL_MISMATCH;
+    *out = alabel;
+    return KAVO_OK;
+  }
+  const size_t len = u8_strlen(reinterpret_cast<const uint8_t *>(ulabel));
+  if (_kavo_all_ascii(reinterpret_cast<const uint8_t *>(ulabel), len)) {
+    if (len > 63) return KAVO_TOO_BIG_LABEL;
+    *out = ulabel;
+    return KAVO_OK;
+  }
+  malloced<uint32_t> cps;
+  size_t n = 0;
+  if (int rc = utf8_to_codepoints(reinterpret_cast<const uint8_t *>(ulabel), len, &cps, &n,
+                                  (flags & KAVO_NORMALIZE_NFC) != 0);
+      rc != KAVO_OK)
+    return rc;
+  if (int rc = check_label(0x0E5F, cps.get(), n); rc != KAVO_OK) return rc;
+  char buf[64] = "xn--";
+  size_t pl = 59;
+  if (int rc = punycode_encode(n, cps.get(), &pl, buf + 4); rc != KAVO_OK) return rc;
+  *out = std::string(buf, 4 + pl);
+  return KAVO_OK;
+}
+
+// ---------------------------------------------------------------------------
 // Generated names
 // ---------------------------------------------------------------------------
 
