@@ -89,19 +89,29 @@ inline quotient divide(uint32_t n, uint32_t d) {
 
 // Digit value 0..35 to its byte: "a".."z", then "0".."9". Never upper case.
 static char encode_digit(uint32_t d) noexcept {
-  return static_cast<char>(d < 26 ? d + 97 : d + 22);
+  return "abcdefghijklmnopqrstuvwxyz0123456789"[d];
 }
+
+// The last step of adapt, (base * delta) / (delta + skew), for every delta
+// it can meet (at most ((base - tmin) * tmax) / 2): a division by a
+// variable divisor is slow.
+constexpr uint32_t adapt_limit = ((base - tmin) * tmax) / 2;  // 455
+constexpr auto adapt_tail = [] {
+  std::array<uint8_t, adapt_limit + 1> t{};
+  for (uint32_t d = 0; d <= adapt_limit; ++d) t[d] = static_cast<uint8_t>((base * d) / (d + skew));
+  return t;
+}();
 
 // Bias adaptation, RFC 3492 section 6.1.
 static uint32_t adapt(uint32_t delta, uint32_t numpoints, bool firsttime) noexcept {
   delta = firsttime ? delta / damp : delta / 2;
   delta += divide(delta, numpoints).q;
   uint32_t k = 0;
-  while (delta > ((base - tmin) * tmax) / 2) {
+  while (delta > adapt_limit) {
     delta /= base - tmin;
     k += base;
   }
-  return k + (base * delta) / (delta + skew);
+  return k + adapt_tail[delta];
 }
 
 namespace {
