@@ -319,18 +319,18 @@ constexpr ascii_table make_ascii_table(bool std3) {
 constexpr ascii_table ascii_mapped = make_ascii_table(false);
 constexpr ascii_table ascii_mapped_std3 = make_ascii_table(true);
 
-// Returned when the name is not for this path: a byte of 0x80 or above, or
-// an A-label, which the general path decodes.
+// Returned when the name is not for this path: it holds a byte of 0x80 or
+// above.
 constexpr int not_plain_ascii = 1;
 
-// The lookup of a name of ASCII bytes without A-labels, with UTS #46
-// processing: what tr46_map_domain and lookup_mapped do, done on the bytes
-// in one pass. Mapping keeps the bytes ASCII, and ASCII is in NFC. Of the
+// The lookup of a name of ASCII bytes, with UTS #46 processing: what
+// tr46_map_domain and lookup_mapped do, done on the bytes in one pass. Mapping keeps the bytes ASCII, and ASCII is in NFC. Of the
 // UTS #46 label checks only the hyphen rules can fail: after mapping no
 // capital is left, and any other byte that is not valid is
 // disallowed_STD3_valid, dropped under the STD3 rules and accepted by the
-// lenient check without them. The conversion copies each label, so the result
-// is the mapped name itself, within the limits of a label and a name.
+// lenient check without them. The conversion copies each label that is no
+// A-label and gives back each A-label that it accepts as it stands, so the
+// result is the mapped name itself, within the limits of a label and a name.
 int lookup_ascii_name(const uint8_t *src, domain_buffer *buf, size_t *len, int flags) {
   const ascii_table &map = (flags & KAVO_USE_STD3_ASCII_RULES) ? ascii_mapped_std3 : ascii_mapped;
   uint8_t *name = buf->data();
@@ -340,6 +340,7 @@ int lookup_ascii_name(const uint8_t *src, domain_buffer *buf, size_t *len, int f
   // counts only while neither has failed, and its first failure wins.
   int tr46_err = KAVO_OK;
   int lookup_err = KAVO_OK;
+  int stopped = KAVO_OK;  // a code that ends UTS #46 processing at once
   for (const uint8_t *p = src;; ++p) {
     const uint8_t c = *p;
     if (const uint8_t mapped = map[c]; mapped != 0) {
@@ -355,14 +356,64 @@ int lookup_ascii_name(const uint8_t *src, domain_buffer *buf, size_t *len, int f
       if (c == 0) return KAVO_TOO_BIG_DOMAIN;
       continue;
     }
+    if (stopped != KAVO_OK) {
+      if (c == 0) return stopped;
+      ++m;
+      continue;
+    }
     // A label ends at m. UTS #46 stops before the empty label after a final
     // dot (or of an empty name); the conversion handles it.
-    const uint8_t *label = name + start;
+    uint8_t *label = name + start;
     const size_t n = m - start;
     const bool last = c == 0;
     if (n >= alabel_prefix_len && label[0] == 'x' && label[1] == 'n' && label[2] == '-' &&
-        label[3] == '-')
-      return not_plain_ascii;
+        label[3] == '-') {
+      // An A-label (UTS #46 section 4 step 4): decoded from the bytes, its
+      // decoding failure ends everything at once, its check is remembered;
+      // then, while nothing has failed, converted like a decoded A-label of
+      // lookup_mapped. Its re-encoding equals it (the mapped label is in lower
+      // case, as the encoder writes) and is written over it.
+      std::array<uint32_t, max_label_codepoints> decoded;
+      size_t count = decoded.size();
+      if (int rc = _kavo_punycode_decode(n - alabel_prefix_len,
+                                         reinterpret_cast<const char *>(label) + alabel_prefix_len,
+                                         &count, decoded.data());
+          rc != KAVO_OK) {
+        // Decided, unless mapping fails further on (a byte of 0x80 or above,
+        // or the length): only the scan goes on.
+        stopped = rc;
+        if (last) break;
+        ++m;
+        continue;
+      }
+      if (int rc = _kavo_check_label(tr46_checks_alabel(flags), decoded.data(), count);
+          rc != KAVO_OK)
+        tr46_err = rc;
+      if (tr46_err == KAVO_OK && lookup_err == KAVO_OK && (flags & KAVO_NO_ALABEL_ROUNDTRIP)) {
+        // Without the round trip the conversion copies it like any ASCII label.
+        if (n > max_label_bytes)
+          lookup_err = KAVO_TOO_BIG_LABEL;
+        else if (m > max_domain_codepoints - 2)
+          lookup_err = KAVO_TOO_BIG_DOMAIN;
+      } else if (tr46_err == KAVO_OK && lookup_err == KAVO_OK) {
+        alabel_input given;
+        given.bytes = label;
+        given.len = n;
+        label_buffer out;
+        size_t out_len = out.size();
+        lookup_err = decoded_alabel_to_ascii({decoded.data(), count}, given, true, out.data(),
+                                             &out_len, flags);
+        if (lookup_err == KAVO_OK) {
+          std::memcpy(label, out.data(), out_len);  // out_len == n
+          if (m > max_domain_codepoints - 2) lookup_err = KAVO_TOO_BIG_DOMAIN;
+        }
+      }
+      if (last) break;
+      if (m < max_mapped_codepoints) name[m] = '.';
+      ++m;
+      start = m;
+      continue;
+    }
     if (!last || n > 0) {
       if (n >= 4 && label[2] == '-' && label[3] == '-')
         tr46_err = KAVO_2HYPHEN;
@@ -384,6 +435,7 @@ int lookup_ascii_name(const uint8_t *src, domain_buffer *buf, size_t *len, int f
     ++m;
     start = m;
   }
+  if (stopped != KAVO_OK) return stopped;
   if (tr46_err != KAVO_OK) return tr46_err;
   if (lookup_err != KAVO_OK) return lookup_err;
   name[m] = 0;

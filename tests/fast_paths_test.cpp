@@ -426,6 +426,24 @@ TEST(LookupAgainstPlainSteps, GeneratedAsciiNames) {
   }
 }
 
+// What decides when an A-label does not decode: a mapping failure further on
+// (broken UTF-8, a disallowed code point, the length), or the A-label.
+TEST(LookupAgainstPlainSteps, WhatDecidesAroundALabels) {
+  const std::string long_tail = "." + std::string(60, 'a') + "." + std::string(60, 'b') + "." +
+                                std::string(60, 'c') + "." + std::string(60, 'd');
+  const std::string names[] = {
+      "xn--.\xFF",          "xn---.\xC3",         "xn--9999999999z.\xE2\x80", "xn--x.\xCC\x88",
+      "xn--.a\xF0\x9F",    "xn--x" + long_tail,  "xn--tda" + long_tail,      "xn--te_.a-",
+      "a-.xn--",            "ab--c.xn--zca.-a",  "xn--zca.xn--",             "xn--wca.xn--te_",
+      "xn--zca" + long_tail + "e",                "XN--ZCA.Xn--TDA.",         "xn--a.\xEF\xBF\xBE",
+      "xn--ab-miv._x",      "xn--1-qic9a.xn--p1ai", "xn--p1ai" + long_tail,     "xn--.." };
+  for (const std::string &name : names)
+    for (int flags : lookup_flag_sets) {
+      expect_same_lookup(name, flags);
+      if (HasFatalFailure()) return;
+    }
+}
+
 // Names of every kind of piece, with broken UTF-8 here and there.
 TEST(LookupAgainstPlainSteps, GeneratedNames) {
   std::mt19937 rng(8086);
