@@ -127,15 +127,18 @@ int nfc_quick_check(const uint32_t *s, size_t n) noexcept;
 // One byte answers what the hot paths ask of a code point: its UTS #46 status
 // index (bits 0-2, the index of tr46_entry::status; 7 for a value that no
 // record covers), its IDNA2008 derived property (bits 3-5, PVALID ..
-// UNASSIGNED) and whether its NFC_Quick_Check is No or Maybe (bit 6). The BMP
-// is read from a generated two-stage table; any other value is answered by
-// the three searches. The tests hold both against the searches for every
-// code point.
+// UNASSIGNED), whether its NFC_Quick_Check is No or Maybe (bit 6) and
+// whether its canonical combining class is known to be 0 (bit 7: assigned in
+// Unicode 11.0.0 with class 0, which no later version changes). The BMP is
+// read from a generated two-stage table; any other value is answered by the
+// three searches, with bit 7 clear. The tests hold both against the searches
+// and the class against libunistring's for every code point.
 // ---------------------------------------------------------------------------
 inline constexpr unsigned props_status_mask = 0x07;
 inline constexpr unsigned props_no_status = 7;  // above U+10FFFF: no UTS #46 record
 inline constexpr unsigned props_property_shift = 3;
 inline constexpr unsigned props_nfc_qc = 0x40;
+inline constexpr unsigned props_ccc_zero = 0x80;
 
 extern const uint8_t codepoint_props_index[1024];  // cp >> 6 -> block
 extern const uint8_t codepoint_props_blocks[][64];

@@ -161,9 +161,15 @@ int nfc_quick_check(const uint32_t *s, size_t n) noexcept {
       continue;
     }
     // Listed (No or Maybe): the answer is 0 whatever the combining class.
-    if (cp <= 0xFFFF ? (codepoint_props(cp) & props_nfc_qc) != 0 : _kavo_nfc_qc_find(cp) != nullptr)
-      return 0;
-    int cls = uc_combining_class(cp);
+    int cls;
+    if (cp <= 0xFFFF) {
+      const uint8_t props = codepoint_props(cp);
+      if (props & props_nfc_qc) return 0;
+      cls = (props & props_ccc_zero) ? 0 : uc_combining_class(cp);
+    } else {
+      if (_kavo_nfc_qc_find(cp) != nullptr) return 0;
+      cls = uc_combining_class(cp);
+    }
     if (cls != 0 && cls < last_class) return 0;
     last_class = cls;
   }

@@ -682,7 +682,10 @@ uint8_t props_by_search(uint32_t cp) {
 TEST(CodepointProps, AgreesWithTheSearchesForEveryCodePoint) {
   for (uint32_t cp = 0; cp <= max_cp; ++cp) {
     const uint8_t got = codepoint_props(cp);
-    ASSERT_EQ(got, props_by_search(cp)) << u(cp);
+    ASSERT_EQ(got & ~props_ccc_zero, props_by_search(cp)) << u(cp);
+    if (cp > 0xFFFF) {
+      ASSERT_EQ(got & props_ccc_zero, 0u) << u(cp);
+    }
     ASSERT_EQ(props_status(got) == props_no_status, false) << u(cp);
   }
   for (uint32_t cp : past_max) {
@@ -691,6 +694,23 @@ TEST(CodepointProps, AgreesWithTheSearchesForEveryCodePoint) {
     EXPECT_EQ(props_property(codepoint_props(cp)), static_cast<unsigned>(UNASSIGNED)) << u(cp);
     EXPECT_EQ(props_tr46_flag(codepoint_props(cp)), 0u) << u(cp);
   }
+}
+
+// The class that the bit promises is the class that libunistring gives, and
+// the bit is set for the letters of the scripts that names are written in.
+TEST(CodepointProps, CombiningClassKnownToBeZero) {
+  size_t known = 0;
+  for (uint32_t cp = 0; cp <= 0xFFFF; ++cp)
+    if (codepoint_props(cp) & props_ccc_zero) {
+      ++known;
+      ASSERT_EQ(uc_combining_class(cp), 0) << u(cp);
+    }
+  EXPECT_GT(known, 50000u);
+  for (uint32_t cp : {0x61u, 0xE4u, 0x3B1u, 0x430u, 0x5D0u, 0x627u, 0x915u, 0xE01u, 0x10D0u,
+                      0x3042u, 0x4E00u, 0x9FA5u, 0xAC00u, 0xD7A3u})
+    EXPECT_NE(codepoint_props(cp) & props_ccc_zero, 0u) << u(cp);
+  for (uint32_t cp : {0x300u, 0x301u, 0x94Du, 0x5B0u, 0x64Bu, 0x3099u, 0x378u, 0xFFFEu})
+    EXPECT_EQ(codepoint_props(cp) & props_ccc_zero, 0u) << u(cp);
 }
 
 TEST(CodepointProps, FlagOfEachStatusIsTheTablesFlag) {

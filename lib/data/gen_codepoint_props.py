@@ -3,7 +3,11 @@
 for every code point of the Basic Multilingual Plane, in one byte, what the
 three searched tables say about it: its UTS #46 status (IdnaMappingTable.txt
 13.0.0), its IDNA2008 derived property (RFC 5892 over Unicode 11.0.0) and
-whether its NFC_Quick_Check (13.0.0) is No or Maybe.
+whether its NFC_Quick_Check (13.0.0) is No or Maybe; and whether it is known
+to have the canonical combining class 0 (assigned in Unicode 11.0.0 with that
+class: the class of an assigned character never changes, so every version of
+the Unicode data that knows the character agrees, and those that do not know
+it give 0 as well).
 
 usage: gen_codepoint_props.py [UNICODE_DIR] [OUTPUT]
 
@@ -16,7 +20,8 @@ codepoint_props.cpp beside this script.
 Layout (read by lib/internal.h, codepoint_props):
   byte       bits 0-2 the UTS #46 status index of gen_tr46_table.py,
              bits 3-5 the IDNA2008 property (PVALID 0 .. UNASSIGNED 4),
-             bit 6 set when NFC_Quick_Check is No or Maybe, bit 7 clear
+             bit 6 set when NFC_Quick_Check is No or Maybe,
+             bit 7 set when the combining class is known to be 0
   stage 1    codepoint_props_index[cp >> 6]: the number of a block
   stage 2    codepoint_props_blocks[block][cp & 63]: the byte
 Identical blocks are stored once, numbered in order of first use.
@@ -37,10 +42,32 @@ COMMAND = "python3 lib/data/gen_codepoint_props.py ../shared/unicode lib/data/co
 LAST = 0xFFFF
 BLOCK = 64
 NFC_QC_BIT = 0x40
+CCC_ZERO_BIT = 0x80
 
 
 def fail(message):
     sys.exit("gen_codepoint_props.py: " + message)
+
+
+def ccc_zero(folder):
+    """The code points that UnicodeData.txt lists (ranges included) with the
+    canonical combining class 0."""
+    path = os.path.join(folder, "UnicodeData.txt")
+    zero = set()
+    first = None
+    for fields in gen_idna_property.data_fields(gen_idna_property.read_lines(path)):
+        cp, name, ccc = int(fields[0], 16), fields[1], int(fields[3])
+        if name.endswith(", First>"):
+            first = cp
+            continue
+        if name.endswith(", Last>"):
+            if ccc == 0:
+                zero.update(range(first, cp + 1))
+            first = None
+            continue
+        if ccc == 0:
+            zero.add(cp)
+    return zero
 
 
 def props(unicode_dir):
@@ -55,10 +82,11 @@ def props(unicode_dir):
             os.path.join(unicode_dir, gen_nfc_qc.UNICODE_VERSION,
                          "DerivedNormalizationProps.txt")):
         nfc_qc.update(range(first, last + 1))
+    zero = ccc_zero(folder11)
     out = []
     for cp in range(LAST + 1):
         out.append(gen_tr46_table.STATUS_INDEX[status[cp]] | idna[cp] << 3 |
-                   (NFC_QC_BIT if cp in nfc_qc else 0))
+                   (NFC_QC_BIT if cp in nfc_qc else 0) | (CCC_ZERO_BIT if cp in zero else 0))
     return out
 
 
@@ -80,12 +108,14 @@ def two_stage(values):
 def render(index, blocks):
     lines = [
         "// Generated file, do not edit.",
-        "// UTS #46 status (IdnaMappingTable.txt %s), IDNA2008 derived property (Unicode %s)" %
+        "// UTS #46 status (IdnaMappingTable.txt %s), IDNA2008 derived property (Unicode %s)," %
         (gen_tr46_table.UNICODE_VERSION, gen_idna_property.UNICODE_VERSION),
-        "// and NFC_Quick_Check No/Maybe (DerivedNormalizationProps.txt %s) of every code" %
+        "// NFC_Quick_Check No/Maybe (DerivedNormalizationProps.txt %s) and canonical" %
         gen_nfc_qc.UNICODE_VERSION,
-        "// point U+0000..U+FFFF, one byte each, in two stages; the layout is described",
-        "// in lib/data/gen_codepoint_props.py and read by lib/internal.h.",
+        "// combining class known to be 0 (UnicodeData.txt %s) of every code point" %
+        gen_idna_property.UNICODE_VERSION,
+        "// U+0000..U+FFFF, one byte each, in two stages; the layout is described in",
+        "// lib/data/gen_codepoint_props.py and read by lib/internal.h.",
         "// Command (from the project root): %s" % COMMAND,
         "//",
         "// %d index entries, %d distinct blocks of %d bytes." % (len(index), len(blocks), BLOCK),
