@@ -6,6 +6,7 @@
 //   - under the STD3 rules the disallowed_STD3_valid and _mapped code points
 //     are removed, not reported ("_443._tcp" becomes "443.tcp");
 //   - an A-label is only checked; the result keeps its "xn--" form.
+#include <unictype.h>
 #include <uninorm.h>
 #include <unistr.h>
 
@@ -102,22 +103,35 @@ int map_domain(Source src, tr46_domain *d, int flags) noexcept {
     ++m;
   };
 
+  // The NFC quick check of the mapped domain, done while it is written for
+  // the code points kept as they are in the BMP, whose table byte is at hand;
+  // a replacement or a code point outside the BMP leaves it to
+  // nfc_quick_check afterwards.
+  bool nfc_tracked = true;
+  bool nfc_yes = true;
+  int last_class = 0;
+
   uint32_t c;
   int got;
   while ((got = src.next(&c)) > 0) {
     if (c < 0x80) {
-      if (ascii_is_upper(c))
+      if (ascii_is_upper(c)) {
         keep(c + ('a' - 'A'));
-      else if (ascii_is_valid(c) || !std3)
+        last_class = 0;
+      } else if (ascii_is_valid(c) || !std3) {
         keep(c);
+        last_class = 0;
+      }
       continue;
     }
     // The status from the direct table (the record itself is searched only
     // for a replacement), or from the search outside the BMP.
     tr46_entry e;
     unsigned status;
+    uint8_t props = 0;
     if (c <= 0xFFFF) {
-      status = props_tr46_flag(codepoint_props(c));
+      props = codepoint_props(c);
+      status = props_tr46_flag(props);
     } else {
       _kavo_tr46_lookup(c, &e);
       status = props_tr46_flag(static_cast<uint8_t>(e.status));
@@ -145,8 +159,19 @@ int map_domain(Source src, tr46_domain *d, int flags) noexcept {
     ascii = false;
     if (!replace) {
       keep(c);
+      if (c > 0xFFFF) {
+        nfc_tracked = false;
+      } else if (c >= 0x300) {  // below, class 0 and NFC_QC Yes (see nfc_quick_check)
+        if (props & props_nfc_qc) nfc_yes = false;
+        const int cls = (props & props_ccc_zero) ? 0 : uc_combining_class(c);
+        if (cls != 0 && cls < last_class) nfc_yes = false;
+        last_class = cls;
+      } else {
+        last_class = 0;
+      }
       continue;
     }
+    nfc_tracked = false;
     if (c <= 0xFFFF) _kavo_tr46_lookup(c, &e);
     if (m + e.map_count <= max_mapped_codepoints) {
       m += _kavo_tr46_expand(mapped + m, &e);
@@ -162,7 +187,7 @@ int map_domain(Source src, tr46_domain *d, int flags) noexcept {
   // other than disallowed in the Unicode 13.0 table, so it is assigned in
   // Unicode 13.0, where the quick check's "yes" means the string is in NFC
   // (UAX #15 section 9): then normalising would change nothing.
-  if (ascii || nfc_quick_check(mapped, m)) {
+  if (ascii || (nfc_tracked ? nfc_yes : nfc_quick_check(mapped, m) != 0)) {
     d->cps = mapped;
     d->len = m;
     d->ascii = ascii;

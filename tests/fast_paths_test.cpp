@@ -444,6 +444,27 @@ TEST(LookupAgainstPlainSteps, WhatDecidesAroundALabels) {
     }
 }
 
+// Combining marks in and out of canonical order, with characters between
+// them that mapping drops (ignored, or removed under the STD3 rules), maps or
+// keeps: the NFC quick check of the mapped name sees only what is kept.
+TEST(LookupAgainstPlainSteps, MarksAroundDroppedCharacters) {
+  const std::u32string marks[] = {U"\u0300", U"\u0305", U"\u0316", U"\u0323", U"\u094D",
+                                  U"\u05B0", U"\u302A", U"\U0001D167", U"\u0345"};
+  const std::u32string between[] = {U"",       U"_",       U" ",       U"\u00AD", U"\uFE0F",
+                                    U"A",      U"\u00C5", U"\u2126", U"\u00A8", U"\U0001D15E",
+                                    U"\u0340", U"\u1E9E"};
+  for (const auto &first : marks)
+    for (const auto &mid : between)
+      for (const auto &second : marks) {
+        const std::string name = utf8(U"a" + first + mid + second + U"b");
+        for (int flags : {0, 0x01, 0x04, 0x20, 0x24, 0x28}) {
+          expect_same_lookup(name, flags);
+          expect_same_lookup("x." + name, flags);
+        }
+        if (HasFatalFailure()) return;
+      }
+}
+
 // Names of every kind of piece, with broken UTF-8 here and there.
 TEST(LookupAgainstPlainSteps, GeneratedNames) {
   std::mt19937 rng(8086);
