@@ -191,6 +191,11 @@ inline constexpr int checks_registration = 0x0E5F;  // RFC 5891 section 4
 
 // Runs the selected checks in their fixed order; 0 or the first failure's code.
 int _kavo_check_label(int checks, const uint32_t *label, size_t n) noexcept;
+// Two check sets over one label, each code point read once for both: the
+// answer of _kavo_check_label(first, ...); when that is 0, the answer of
+// _kavo_check_label(second, ...) is stored through second_rc.
+int _kavo_check_label_twice(int first, int second, const uint32_t *label, size_t n,
+                            int *second_rc) noexcept;
 
 // RFC 5892 Appendix A, one position of a label.
 int _kavo_check_contextj(const uint32_t *label, size_t n, size_t pos) noexcept;

@@ -128,14 +128,25 @@ constexpr int per_codepoint_checks = CHECK_DISALLOWED | CHECK_CONTEXTJ | CHECK_C
                                      CHECK_CONTEXTO_RULE | CHECK_UNASSIGNED |
                                      CHECK_TR46_TRANSITIONAL | CHECK_TR46_NONTRANSITIONAL;
 
-}  // namespace
+// The facts a check set needs depend on its TR46 mode and leniency only.
+struct facts_key {
+  bool transitional;
+  bool std3_lenient;
+  bool operator==(const facts_key &) const = default;
+};
 
-int _kavo_check_label(int checks, const uint32_t *label, size_t n) noexcept {
-  const label_view view(label, n);
+facts_key key_of(int checks) {
   const bool tr46 = (checks & (CHECK_TR46_TRANSITIONAL | CHECK_TR46_NONTRANSITIONAL)) != 0;
-  const bool std3_lenient = tr46 && (checks & CHECK_STD3_LENIENT) != 0;
   // Transitional wins when both modes are asked for.
-  const bool transitional = (checks & CHECK_TR46_TRANSITIONAL) != 0;
+  return {(checks & CHECK_TR46_TRANSITIONAL) != 0, tr46 && (checks & CHECK_STD3_LENIENT) != 0};
+}
+
+// The check sequence. known: the facts of this label under key_of(checks),
+// when a caller has found them already; *found receives them when they are
+// looked for here.
+int run_checks(int checks, label_view view, const label_facts *known, label_facts *found) {
+  const bool tr46 = (checks & (CHECK_TR46_TRANSITIONAL | CHECK_TR46_NONTRANSITIONAL)) != 0;
+  const facts_key key = key_of(checks);
 
   if (checks & CHECK_NFC)
     if (int rc = check_nfc(view); rc != KAVO_OK) return rc;
@@ -147,7 +158,12 @@ int _kavo_check_label(int checks, const uint32_t *label, size_t n) noexcept {
     if (int rc = check_leading_combining(view); rc != KAVO_OK) return rc;
 
   label_facts f;
-  if (checks & per_codepoint_checks) f = find_facts(view, transitional, std3_lenient);
+  if (known != nullptr) {
+    f = *known;
+  } else if (checks & per_codepoint_checks) {
+    f = find_facts(view, key.transitional, key.std3_lenient);
+    if (found != nullptr) *found = f;
+  }
   if ((checks & CHECK_DISALLOWED) && f.disallowed) return KAVO_DISALLOWED;
   if ((checks & CHECK_CONTEXTJ) && f.contextj) return KAVO_CONTEXTJ;
   if ((checks & CHECK_CONTEXTJ_RULE) && f.contextj)
@@ -158,12 +174,31 @@ int _kavo_check_label(int checks, const uint32_t *label, size_t n) noexcept {
     if (int rc = check_contexto_rule(view); rc != KAVO_OK) return rc;
   if ((checks & CHECK_UNASSIGNED) && f.unassigned) return KAVO_UNASSIGNED;
   if (checks & CHECK_BIDI)
-    if (int rc = _kavo_check_bidi(label, n); rc != KAVO_OK) return rc;
+    if (int rc = _kavo_check_bidi(view.data(), view.size()); rc != KAVO_OK) return rc;
   if (tr46) {
     // UTS #46 section 4.1: a dot anywhere is reported before any status.
     if (f.dot) return KAVO_DOT_IN_LABEL;
     if (f.tr46_rejected)
-      return transitional ? KAVO_INVALID_TRANSITIONAL : KAVO_INVALID_NONTRANSITIONAL;
+      return key.transitional ? KAVO_INVALID_TRANSITIONAL : KAVO_INVALID_NONTRANSITIONAL;
   }
+  return KAVO_OK;
+}
+
+}  // namespace
+
+int _kavo_check_label(int checks, const uint32_t *label, size_t n) noexcept {
+  return run_checks(checks, label_view(label, n), nullptr, nullptr);
+}
+
+int _kavo_check_label_twice(int first, int second, const uint32_t *label, size_t n,
+                            int *second_rc) noexcept {
+  const label_view view(label, n);
+  // The facts are found while the first set runs (it passes only after
+  // looking for them, when it needs them); the second set reuses them when
+  // its mode and leniency agree.
+  label_facts found;
+  if (int rc = run_checks(first, view, nullptr, &found); rc != KAVO_OK) return rc;
+  const bool shared = (first & per_codepoint_checks) != 0 && key_of(first) == key_of(second);
+  *second_rc = run_checks(second, view, shared ? &found : nullptr, nullptr);
   return KAVO_OK;
 }

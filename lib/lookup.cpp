@@ -67,11 +67,15 @@ struct alabel_input {
 // Checks a label given as code points, encodes it behind "xn--" and proves
 // the round trip: for an A-label, the re-encoding must equal the label as
 // given; for a U-label, the encoding must decode to the same code points.
+// checked: the outcome of the checks, when they have been run on the label
+// already (with UTS #46 validation).
 int encode_label(std::span<const uint32_t> cps, int checks, const alabel_input *alabel,
-                 uint8_t *dst, size_t *dstlen, int flags) {
+                 uint8_t *dst, size_t *dstlen, int flags, const int *checked = nullptr) {
   // Transitional processing runs no IDNA2008 test on the label.
-  if (!(flags & KAVO_TRANSITIONAL))
-    if (int rc = _kavo_check_label(checks, cps.data(), cps.size()); rc != KAVO_OK) return rc;
+  if (!(flags & KAVO_TRANSITIONAL)) {
+    const int rc = checked != nullptr ? *checked : _kavo_check_label(checks, cps.data(), cps.size());
+    if (rc != KAVO_OK) return rc;
+  }
 
   if (*dstlen < alabel_prefix_len) return KAVO_PUNYCODE_BIG_OUTPUT;
   std::memcpy(dst, "xn--", alabel_prefix_len);
@@ -112,7 +116,8 @@ int normalise_label(std::span<const uint32_t> *cps, owned<uint32_t> *hold, int f
 // validation has passed the decoded label (so it is in NFC, and normalising
 // it changes nothing).
 int decoded_alabel_to_ascii(std::span<const uint32_t> decoded, const alabel_input &given,
-                            bool validated, uint8_t *dst, size_t *dstlen, int flags) {
+                            bool validated, uint8_t *dst, size_t *dstlen, int flags,
+                            const int *checked = nullptr) {
   for (uint32_t c : decoded)
     if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return KAVO_ENCODING_ERROR;
   int checks = lookup_checks(flags);
@@ -122,7 +127,7 @@ int decoded_alabel_to_ascii(std::span<const uint32_t> decoded, const alabel_inpu
   } else if (int rc = normalise_label(&decoded, &hold, flags); rc != KAVO_OK) {
     return rc;
   }
-  return encode_label(decoded, checks, &given, dst, dstlen, flags);
+  return encode_label(decoded, checks, &given, dst, dstlen, flags, checked);
 }
 
 // The label conversion for a label of code points. tr46: what UTS #46
@@ -138,7 +143,8 @@ int codepoint_label_to_ascii(std::span<const uint32_t> label, const tr46_label *
     given.len = label.size();
     if (tr46 != nullptr && tr46->alabel)
       return decoded_alabel_to_ascii({tr46->decoded.data(), tr46->decoded_len}, given, true, dst,
-                                     dstlen, flags);
+                                     dstlen, flags,
+                                     tr46->converted_checked ? &tr46->converted_check : nullptr);
     // The decoder reads bytes.
     std::span<const uint32_t> part = label.subspan(alabel_prefix_len);
     std::array<char, domain_buffer_bytes> local;
@@ -162,7 +168,7 @@ int codepoint_label_to_ascii(std::span<const uint32_t> label, const tr46_label *
     // starter that composes with nothing): normalising changes nothing and
     // CHECK_NFC passes.
     return encode_label(label, lookup_checks(flags) & ~proven_by_tr46, nullptr, dst, dstlen,
-                        flags);
+                        flags, tr46->converted_checked ? &tr46->converted_check : nullptr);
   }
   owned<uint32_t> hold;
   if (int rc = normalise_label(&label, &hold, flags); rc != KAVO_OK) return rc;
@@ -273,9 +279,14 @@ int lookup_mapped(const tr46_domain &d, domain_buffer *buf, size_t *len, int fla
 
     tr46_label r;
     // UTS #46 stops before the empty label after a final dot (or of an empty
-    // domain); the lookup converts it (to nothing).
+    // domain); the lookup converts it (to nothing). While nothing has failed
+    // the label will be converted, and its conversion checks run in the same
+    // pass as the UTS #46 ones.
     if (start < d.len) {
-      if (int rc = tr46_check_label(label, flags, &r); rc != KAVO_OK) return rc;
+      const bool converting =
+          tr46_err == KAVO_OK && lookup_err == KAVO_OK && !(flags & KAVO_TRANSITIONAL);
+      const int conversion_checks = converting ? lookup_checks(flags) & ~proven_by_tr46 : 0;
+      if (int rc = tr46_check_label(label, flags, &r, conversion_checks); rc != KAVO_OK) return rc;
       if (r.check != KAVO_OK) tr46_err = r.check;
     }
     if (tr46_err == KAVO_OK && lookup_err == KAVO_OK) {
@@ -386,9 +397,15 @@ int lookup_ascii_name(const uint8_t *src, domain_buffer *buf, size_t *len, int f
         ++m;
         continue;
       }
-      if (int rc = _kavo_check_label(tr46_checks_alabel(flags), decoded.data(), count);
-          rc != KAVO_OK)
-        tr46_err = rc;
+      const bool converting = tr46_err == KAVO_OK && lookup_err == KAVO_OK &&
+                              !(flags & (KAVO_TRANSITIONAL | KAVO_NO_ALABEL_ROUNDTRIP));
+      int converted_check = KAVO_OK;
+      const int rc = converting
+                         ? _kavo_check_label_twice(tr46_checks_alabel(flags),
+                                                   lookup_checks(flags) & ~proven_by_tr46,
+                                                   decoded.data(), count, &converted_check)
+                         : _kavo_check_label(tr46_checks_alabel(flags), decoded.data(), count);
+      if (rc != KAVO_OK) tr46_err = rc;
       if (tr46_err == KAVO_OK && lookup_err == KAVO_OK && (flags & KAVO_NO_ALABEL_ROUNDTRIP)) {
         // Without the round trip the conversion copies it like any ASCII label.
         if (n > max_label_bytes)
@@ -402,7 +419,8 @@ int lookup_ascii_name(const uint8_t *src, domain_buffer *buf, size_t *len, int f
         label_buffer out;
         size_t out_len = out.size();
         lookup_err = decoded_alabel_to_ascii({decoded.data(), count}, given, true, out.data(),
-                                             &out_len, flags);
+                                             &out_len, flags,
+                                             converting ? &converted_check : nullptr);
         if (lookup_err == KAVO_OK) {
           std::memcpy(label, out.data(), out_len);  // out_len == n
           if (m > max_domain_codepoints - 2) lookup_err = KAVO_TOO_BIG_DOMAIN;

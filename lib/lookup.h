@@ -49,14 +49,22 @@ int tr46_map_codepoints(std::span<const uint32_t> domain, tr46_domain *d, int fl
 struct tr46_label {
   int check = KAVO_OK;  // the label check's code (processing goes on)
   bool alabel = false;  // the label begins with "xn--" and was decoded
+  // The conversion's own checks, run in the same pass when asked for and
+  // the label is no ASCII label that is no A-label: their code, valid when
+  // check is KAVO_OK.
+  bool converted_checked = false;
+  int converted_check = KAVO_OK;
   size_t decoded_len = 0;
   std::array<uint32_t, max_label_codepoints> decoded;
 };
 
 // UTS #46 section 4 steps 3 and 4 for one label (no dot in it). Returns a
 // code that ends processing at once (the A-label does not decode, or its
-// conversion fails), else KAVO_OK with the check's outcome in *r.
-int tr46_check_label(std::span<const uint32_t> label, int flags, tr46_label *r) noexcept;
+// conversion fails), else KAVO_OK with the check's outcome in *r. A non-zero
+// conversion_checks: the check set of the label conversion, to be run on the
+// label (or the decoded A-label) as well when UTS #46 accepts it.
+int tr46_check_label(std::span<const uint32_t> label, int flags, tr46_label *r,
+                     int conversion_checks = 0) noexcept;
 
 // _kavo_check_label for a label of code points below U+0080 and a check set
 // of the TR46 kind (the bits of checks_tr46, the two TR46 bits, lenient):

@@ -238,8 +238,24 @@ int tr46_check_ascii_label(int checks, std::span<const uint32_t> label) noexcept
   return KAVO_OK;
 }
 
-int tr46_check_label(std::span<const uint32_t> label, int flags, tr46_label *r) noexcept {
+namespace {
+
+// The UTS #46 check, and the conversion's with it when asked for.
+int check_both(int checks, int conversion_checks, std::span<const uint32_t> label,
+               tr46_label *r) {
+  if (conversion_checks == 0) return _kavo_check_label(checks, label.data(), label.size());
+  const int rc = _kavo_check_label_twice(checks, conversion_checks, label.data(), label.size(),
+                                         &r->converted_check);
+  r->converted_checked = rc == KAVO_OK;
+  return rc;
+}
+
+}  // namespace
+
+int tr46_check_label(std::span<const uint32_t> label, int flags, tr46_label *r,
+                     int conversion_checks) noexcept {
   r->check = KAVO_OK;
+  r->converted_checked = false;
   r->alabel = label.size() >= alabel_prefix_len && label[0] == 'x' && label[1] == 'n' &&
               label[2] == '-' && label[3] == '-';
   if (!r->alabel) {
@@ -251,7 +267,7 @@ int tr46_check_label(std::span<const uint32_t> label, int flags, tr46_label *r) 
       // starter that composes with nothing on either side (UAX #15), so
       // normalising the whole equals normalising each label. CHECK_NFC cannot
       // fail and is left out.
-      r->check = _kavo_check_label(checks & ~CHECK_NFC, label.data(), label.size());
+      r->check = check_both(checks & ~CHECK_NFC, conversion_checks, label, r);
     }
     return KAVO_OK;
   }
@@ -280,7 +296,7 @@ int tr46_check_label(std::span<const uint32_t> label, int flags, tr46_label *r) 
       rc != KAVO_OK)
     return rc;
   r->decoded_len = count;
-  r->check = _kavo_check_label(tr46_checks_alabel(flags), r->decoded.data(), count);
+  r->check = check_both(tr46_checks_alabel(flags), conversion_checks, {r->decoded.data(), count}, r);
   return KAVO_OK;
 }
 

@@ -134,6 +134,34 @@ TEST(CheckLabelAgainstPlainSteps, GeneratedLabels) {
   }
 }
 
+// Two sets at once give what each gives alone, whether or not their modes
+// and leniency agree.
+TEST(CheckLabelAgainstPlainSteps, TwoSetsAtOnce) {
+  std::mt19937 rng(1066);
+  const auto &pieces = reference::name_pieces(true);
+  const int pairs[][2] = {{0x600E, 0x6D50}, {0x200E, 0x2D50}, {0x600F, 0x6D50}, {0x200F, 0x2D50},
+                          {0x500E, 0x6D50}, {0x600E, 0x0D50}, {0x0E5F, 0x6D5B}, {0x7FFF, 0x7FFF}};
+  for (int i = 0; i < 30000; ++i) {
+    std::u32string label;
+    for (size_t k = 1 + rng() % 6; k > 0; --k) label += pieces[rng() % pieces.size()];
+    const auto *data = reinterpret_cast<const uint32_t *>(label.data());
+    for (const auto &pair : pairs) {
+      const int first = rng() % 4 == 0 ? static_cast<int>(rng() & 0x7FFF) : pair[0];
+      const int second = rng() % 4 == 0 ? static_cast<int>(rng() & 0x7FFF) : pair[1];
+      int got_second = 12345;
+      const int got = _kavo_check_label_twice(first, second, data, label.size(), &got_second);
+      const int want = reference::check_label(first, data, label.size());
+      ASSERT_EQ(got, want) << checks_hex(first) << " " << hex(label);
+      if (want == KAVO_OK) {
+        ASSERT_EQ(got_second, reference::check_label(second, data, label.size()))
+            << checks_hex(first) << " then " << checks_hex(second) << " " << hex(label);
+      } else {
+        ASSERT_EQ(got_second, 12345) << "nothing stored when the first set fails";
+      }
+    }
+  }
+}
+
 // Every label of the corpora, as given and decoded.
 TEST(CheckLabelAgainstPlainSteps, CorpusLabels) {
   for (const char *file : {"idn.txt", "mixed.txt"})
