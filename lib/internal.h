@@ -46,6 +46,13 @@ extern "C" int _kavo_punycode_encode_internal(size_t input_length, const uint32_
 // Answers without decoding.
 bool _kavo_punycode_round_trips(const uint32_t *input, size_t input_length) noexcept;
 
+// _kavo_punycode_decode, telling on success whether the input is exactly
+// (letters of either case taken as one) what _kavo_punycode_encode writes for
+// the decoded code points; false for more than max_label_codepoints of them.
+int _kavo_punycode_decode_canonical(size_t input_length, const char *input,
+                                    size_t *output_length, uint32_t *output,
+                                    bool *canonical) noexcept;
+
 // ---------------------------------------------------------------------------
 // IDNA2008 derived property, Unicode 11.0.0 (tables.cpp, data/idna_property.cpp)
 // RFC 5892 section 2.

@@ -270,9 +270,13 @@ extern "C" int _kavo_punycode_encode_internal(size_t input_length, const uint32_
                                               size_t *output_length, char *output) noexcept
     __attribute__((alias("_kavo_punycode_encode"), visibility("hidden")));
 
-// RFC 3492 section 6.2.
-extern "C" KAVO_API int _kavo_punycode_decode(size_t input_length, const char *input,
-                                              size_t *output_length, uint32_t *output) noexcept {
+namespace {
+
+// RFC 3492 section 6.2. canonical (when not null, on success): whether the
+// input is what the encoder writes for the decoded code points, letters of
+// either case taken as one (see _kavo_punycode_decode_canonical).
+int decode(size_t input_length, const char *input, size_t *output_length, uint32_t *output,
+           bool *canonical) noexcept {
   if (input_length == 0) return KAVO_PUNYCODE_BAD_INPUT;
 
   // Check the alphabet and find the last delimiter in one pass.
@@ -302,12 +306,18 @@ extern "C" KAVO_API int _kavo_punycode_decode(size_t input_length, const char *i
   uint32_t n = initial_n;
   uint32_t i = 0;
   uint32_t bias = initial_bias;
+  // In the encoder's order the insertions come by value, and those of one
+  // value from left to right; the encoder writes no "_".
+  bool in_order = true;
+  uint32_t last_n = 0;
+  uint32_t last_at = 0;
 
   while (pos < input_length) {
     const uint32_t oldi = i;
     uint32_t w = 1;
     for (uint32_t k = base;; k += base) {
       if (pos >= input_length) return KAVO_PUNYCODE_BAD_INPUT;
+      if (in[pos] == '_') in_order = false;
       const uint32_t digit = decoder_classes[in[pos++]];
       // digit > (max_u32 - i) / w exactly when digit * w > max_u32 - i (w is
       // at least 1); in 64 bits no division is needed.
@@ -333,6 +343,9 @@ extern "C" KAVO_API int _kavo_punycode_decode(size_t input_length, const char *i
     i = qr.r;
 
     if (out >= max_out) return KAVO_PUNYCODE_BIG_OUTPUT;
+    if (n == last_n && i <= last_at) in_order = false;
+    last_n = n;
+    last_at = i;
     // Insert at i. In a label the move is short, and a call would cost more.
     if (out - i < 16)
       for (uint32_t j = out; j > i; --j) output[j] = output[j - 1];
@@ -343,7 +356,31 @@ extern "C" KAVO_API int _kavo_punycode_decode(size_t input_length, const char *i
   }
 
   *output_length = out;
+  if (canonical != nullptr) *canonical = in_order && out <= max_label_codepoints;
   return KAVO_OK;
+}
+
+}  // namespace
+
+extern "C" KAVO_API int _kavo_punycode_decode(size_t input_length, const char *input,
+                                              size_t *output_length, uint32_t *output) noexcept {
+  return decode(input_length, input, output_length, output, nullptr);
+}
+
+// The encoder is a function of the decoded code points; the input is its
+// output exactly when the decoder read the insertions in the order in which
+// the encoder writes them (by value, those of one value from left to right):
+// then every delta, and so every bias, is the encoder's, each delta has a
+// single spelling as a variable-length integer (RFC 3492 section 3.3: a digit
+// below the threshold ends it, one at or above continues it, and the digit
+// is fixed modulo base - t), "_" aside, which reads as "a". The basic part is
+// copied both ways. Insertions out of that order give different deltas. For
+// at most 63 code points the encoder meets no overflow (see
+// _kavo_punycode_round_trips). The tests hold this against the encoder.
+int _kavo_punycode_decode_canonical(size_t input_length, const char *input,
+                                    size_t *output_length, uint32_t *output,
+                                    bool *canonical) noexcept {
+  return decode(input_length, input, output_length, output, canonical);
 }
 
 // The decoder inverts the encoder (RFC 3492 section 6) except where its own

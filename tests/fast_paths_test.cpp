@@ -325,6 +325,73 @@ TEST(PunycodeAgainstPlainSteps, RoundTripWithoutDecoding) {
   EXPECT_GT(encoded - trips, 5000);
 }
 
+// The decoder's canonical flag: the input is what the encoder writes for the
+// decoded code points, letters of either case taken as one. Inputs: encodings
+// of generated labels, altered (case, "_", digits swapped, joined), and
+// random strings.
+TEST(PunycodeAgainstPlainSteps, CanonicalFlag) {
+  std::mt19937 rng(4004);
+  auto fold = [](std::string x) {
+    for (char &c : x)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return x;
+  };
+  int canonical = 0, not_canonical = 0;
+  for (int i = 0; i < 150000; ++i) {
+    std::string in;
+    if (rng() % 3 == 0) {
+      for (size_t k = 1 + rng() % 20; k > 0; --k)
+        in += "abcdefghijklmnopqrstuvwxyz0123456789-_ABZ"[rng() % 41];
+    } else {
+      std::vector<uint32_t> cps(1 + rng() % 12);
+      for (uint32_t &c : cps) {
+        c = rng() % 4 == 0 ? "abz-_09A"[rng() % 8] : 0x80 + rng() % (rng() % 2 ? 0x200 : 0x10FF00);
+        if (c >= 0xD800 && c <= 0xDBFF) c = 0xE9;
+        if (rng() % 5 == 0 && &c != &cps[0]) c = cps[0];  // repeated values
+      }
+      char buf[400];
+      size_t len = sizeof buf;
+      if (reference::punycode_encode(cps.size(), cps.data(), &len, buf) != KAVO_OK) continue;
+      in.assign(buf, len);
+      if (rng() % 2) {
+        const size_t at = rng() % in.size();
+        switch (rng() % 4) {
+          case 0:
+            if (in[at] >= 'a' && in[at] <= 'z') in[at] = static_cast<char>(in[at] - 32);
+            break;
+          case 1:
+            in[at] = '_';
+            break;
+          case 2:
+            if (at + 1 < in.size()) std::swap(in[at], in[at + 1]);
+            break;
+          default:
+            in.insert(at, 1, "a9z"[rng() % 3]);
+        }
+      }
+    }
+    uint32_t out[63];
+    size_t count = 63;
+    bool flag = false;
+    const int rc = _kavo_punycode_decode_canonical(in.size(), in.data(), &count, out, &flag);
+    size_t want_count = 63;
+    uint32_t want_out[63];
+    ASSERT_EQ(rc, reference::punycode_decode(in.size(), in.data(), &want_count, want_out)) << in;
+    if (rc != KAVO_OK) continue;
+    ASSERT_EQ(count, want_count);
+    ASSERT_TRUE(std::equal(out, out + count, want_out)) << in;
+    char again[400];
+    size_t again_len = sizeof again;
+    const bool same =
+        reference::punycode_encode(count, out, &again_len, again) == KAVO_OK &&
+        fold(std::string(again, again_len)) == fold(in);
+    ASSERT_EQ(flag, same) << in << " re-encodes to " << std::string(again, again_len);
+    (flag ? canonical : not_canonical)++;
+  }
+  EXPECT_GT(canonical, 20000);
+  EXPECT_GT(not_canonical, 10000);
+}
+
 // Every A-label of the corpus decoded, and every label of the Unicode corpus
 // encoded (with the lookup's capacities).
 TEST(PunycodeAgainstPlainSteps, CorpusLabels) {
