@@ -62,6 +62,19 @@ struct alabel_input {
     }
     return true;
   }
+
+  // What the encoder writes behind "xn--" for the label's decoded form when
+  // the label is canonical: the label itself, with its letters after the last
+  // "-" (the digits) in lower case.
+  void write_encoding(uint8_t *out) const {
+    size_t digits = alabel_prefix_len;
+    for (size_t i = alabel_prefix_len; i < len; ++i)
+      if ((bytes ? bytes[i] : cps[i]) == '-') digits = i + 1;
+    for (size_t i = 0; i < len; ++i) {
+      const uint32_t c = bytes ? bytes[i] : cps[i];
+      out[i] = static_cast<uint8_t>(i >= digits && c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    }
+  }
 };
 
 // Checks a label given as code points, encodes it behind "xn--" and proves
@@ -69,12 +82,22 @@ struct alabel_input {
 // given; for a U-label, the encoding must decode to the same code points.
 // checked: the outcome of the checks, when they have been run on the label
 // already (with UTS #46 validation).
+// canonical: the A-label is known to be exactly what the encoder writes for
+// cps (letters of either case taken as one); then it fits exactly when it
+// is no longer than the room, and nothing needs encoding.
 int encode_label(std::span<const uint32_t> cps, int checks, const alabel_input *alabel,
-                 uint8_t *dst, size_t *dstlen, int flags, const int *checked = nullptr) {
+                 uint8_t *dst, size_t *dstlen, int flags, const int *checked = nullptr,
+                 bool canonical = false) {
   // Transitional processing runs no IDNA2008 test on the label.
   if (!(flags & KAVO_TRANSITIONAL)) {
     const int rc = checked != nullptr ? *checked : _kavo_check_label(checks, cps.data(), cps.size());
     if (rc != KAVO_OK) return rc;
+  }
+
+  if (alabel != nullptr && canonical && alabel->len <= *dstlen) {
+    alabel->write_encoding(dst);
+    *dstlen = alabel->len;
+    return KAVO_OK;
   }
 
   if (*dstlen < alabel_prefix_len) return KAVO_PUNYCODE_BIG_OUTPUT;
@@ -116,8 +139,8 @@ int normalise_label(std::span<const uint32_t> *cps, owned<uint32_t> *hold, int f
 // validation has passed the decoded label (so it is in NFC, and normalising
 // it changes nothing).
 int decoded_alabel_to_ascii(std::span<const uint32_t> decoded, const alabel_input &given,
-                            bool validated, uint8_t *dst, size_t *dstlen, int flags,
-                            const int *checked = nullptr) {
+                            bool validated, bool canonical, uint8_t *dst, size_t *dstlen,
+                            int flags, const int *checked = nullptr) {
   for (uint32_t c : decoded)
     if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return KAVO_ENCODING_ERROR;
   int checks = lookup_checks(flags);
@@ -127,7 +150,9 @@ int decoded_alabel_to_ascii(std::span<const uint32_t> decoded, const alabel_inpu
   } else if (int rc = normalise_label(&decoded, &hold, flags); rc != KAVO_OK) {
     return rc;
   }
-  return encode_label(decoded, checks, &given, dst, dstlen, flags, checked);
+  // Normalising may have changed the code points: then the A-label is no
+  // longer known to be their encoding.
+  return encode_label(decoded, checks, &given, dst, dstlen, flags, checked, canonical && !hold);
 }
 
 // The label conversion for a label of code points. tr46: what UTS #46
@@ -142,8 +167,8 @@ int codepoint_label_to_ascii(std::span<const uint32_t> label, const tr46_label *
     given.cps = label.data();
     given.len = label.size();
     if (tr46 != nullptr && tr46->alabel)
-      return decoded_alabel_to_ascii({tr46->decoded.data(), tr46->decoded_len}, given, true, dst,
-                                     dstlen, flags,
+      return decoded_alabel_to_ascii({tr46->decoded.data(), tr46->decoded_len}, given, true,
+                                     tr46->canonical, dst, dstlen, flags,
                                      tr46->converted_checked ? &tr46->converted_check : nullptr);
     // The decoder reads bytes.
     std::span<const uint32_t> part = label.subspan(alabel_prefix_len);
@@ -158,9 +183,13 @@ int codepoint_label_to_ascii(std::span<const uint32_t> label, const tr46_label *
     std::transform(part.begin(), part.end(), bytes, [](uint32_t c) { return static_cast<char>(c); });
     std::array<uint32_t, max_label_codepoints> decoded;
     size_t count = decoded.size();
-    if (int rc = _kavo_punycode_decode(part.size(), bytes, &count, decoded.data()); rc != KAVO_OK)
+    bool canonical = false;
+    if (int rc = _kavo_punycode_decode_canonical(part.size(), bytes, &count, decoded.data(),
+                                                 &canonical);
+        rc != KAVO_OK)
       return rc;
-    return decoded_alabel_to_ascii({decoded.data(), count}, given, false, dst, dstlen, flags);
+    return decoded_alabel_to_ascii({decoded.data(), count}, given, false, canonical, dst, dstlen,
+                                   flags);
   }
 
   if (tr46 != nullptr) {
@@ -386,9 +415,10 @@ int lookup_ascii_name(const uint8_t *src, domain_buffer *buf, size_t *len, int f
       // case, as the encoder writes) and is written over it.
       std::array<uint32_t, max_label_codepoints> decoded;
       size_t count = decoded.size();
-      if (int rc = _kavo_punycode_decode(n - alabel_prefix_len,
-                                         reinterpret_cast<const char *>(label) + alabel_prefix_len,
-                                         &count, decoded.data());
+      bool canonical = false;
+      if (int rc = _kavo_punycode_decode_canonical(
+              n - alabel_prefix_len, reinterpret_cast<const char *>(label) + alabel_prefix_len,
+              &count, decoded.data(), &canonical);
           rc != KAVO_OK) {
         // Decided, unless mapping fails further on (a byte of 0x80 or above,
         // or the length): only the scan goes on.
@@ -418,8 +448,8 @@ int lookup_ascii_name(const uint8_t *src, domain_buffer *buf, size_t *len, int f
         given.len = n;
         label_buffer out;
         size_t out_len = out.size();
-        lookup_err = decoded_alabel_to_ascii({decoded.data(), count}, given, true, out.data(),
-                                             &out_len, flags,
+        lookup_err = decoded_alabel_to_ascii({decoded.data(), count}, given, true, canonical,
+                                             out.data(), &out_len, flags,
                                              converting ? &converted_check : nullptr);
         if (lookup_err == KAVO_OK) {
           std::memcpy(label, out.data(), out_len);  // out_len == n
@@ -472,15 +502,17 @@ int _kavo_label_to_ascii(const uint8_t *src, size_t len, uint8_t *dst, size_t *d
       return copy_ascii_label(label, dst, dstlen);
     std::array<uint32_t, max_label_codepoints> decoded;
     size_t count = decoded.size();
-    if (int rc = _kavo_punycode_decode(len - alabel_prefix_len,
-                                       reinterpret_cast<const char *>(src) + alabel_prefix_len,
-                                       &count, decoded.data());
+    bool canonical = false;
+    if (int rc = _kavo_punycode_decode_canonical(
+            len - alabel_prefix_len, reinterpret_cast<const char *>(src) + alabel_prefix_len,
+            &count, decoded.data(), &canonical);
         rc != KAVO_OK)
       return rc;
     alabel_input given;
     given.bytes = src;
     given.len = len;
-    return decoded_alabel_to_ascii({decoded.data(), count}, given, false, dst, dstlen, flags);
+    return decoded_alabel_to_ascii({decoded.data(), count}, given, false, canonical, dst, dstlen,
+                                   flags);
   }
 
   codepoint_label cps;

@@ -54,6 +54,9 @@ struct tr46_label {
   // check is KAVO_OK.
   bool converted_checked = false;
   int converted_check = KAVO_OK;
+  // The A-label is exactly what the encoder writes for its decoded form
+  // (letters of either case taken as one; _kavo_punycode_decode_canonical).
+  bool canonical = false;
   size_t decoded_len = 0;
   std::array<uint32_t, max_label_codepoints> decoded;
 };

@@ -58,6 +58,17 @@ int alabel_of(const uint32_t *label, size_t count, std::array<char, alabel_buffe
   return KAVO_OK;
 }
 
+// True when no letter after the last "-" of the Punycode part (the digits)
+// is in upper case: the encoder writes digits in lower case.
+bool digits_in_lower_case(const char *alabel, size_t len) noexcept {
+  size_t digits = alabel_prefix_len;
+  for (size_t i = alabel_prefix_len; i < len; ++i)
+    if (alabel[i] == '-') digits = i + 1;
+  for (size_t i = digits; i < len; ++i)
+    if (alabel[i] >= 'A' && alabel[i] <= 'Z') return false;
+  return true;
+}
+
 // A U-label given without an A-label.
 int register_ulabel(const char *ulabel, char **out, int flags) noexcept {
   const auto *bytes = reinterpret_cast<const uint8_t *>(ulabel);
@@ -93,8 +104,9 @@ int register_alabel(const char *ulabel, const char *alabel, char **out) noexcept
 
   std::array<uint32_t, decoded_label_codepoints> decoded;
   size_t count = decoded.size();
-  if (int rc = _kavo_punycode_decode(len - alabel_prefix_len, alabel + alabel_prefix_len, &count,
-                                     decoded.data());
+  bool canonical = false;
+  if (int rc = _kavo_punycode_decode_canonical(len - alabel_prefix_len, alabel + alabel_prefix_len,
+                                               &count, decoded.data(), &canonical);
       rc != KAVO_OK)
     return rc;
 
@@ -121,6 +133,13 @@ int register_alabel(const char *ulabel, const char *alabel, char **out) noexcept
   // decoded code points: their UTF-8 form gives back the same code points, and
   // it is never all ASCII (the decoder inserts at least one code point of 0x80
   // or above), so the nested registration would take exactly these steps.
+  if (canonical && digits_in_lower_case(alabel, len)) {
+    // The encoder would write the A-label again, byte for byte (its length
+    // fits the 59 bytes): only the checks remain.
+    if (int rc = _kavo_check_label(checks_registration, decoded.data(), count); rc != KAVO_OK)
+      return rc;
+    return store_copy({alabel, len}, out);
+  }
   std::array<char, alabel_buffer_bytes> reencoded;
   size_t reencoded_len = 0;
   if (int rc = alabel_of(decoded.data(), count, &reencoded, &reencoded_len); rc != KAVO_OK)

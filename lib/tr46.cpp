@@ -291,8 +291,8 @@ int tr46_check_label(std::span<const uint32_t> label, int flags, tr46_label *r,
     bytes = u;
   }
   size_t count = r->decoded.size();
-  if (int rc = _kavo_punycode_decode(nbytes, reinterpret_cast<const char *>(bytes), &count,
-                                     r->decoded.data());
+  if (int rc = _kavo_punycode_decode_canonical(nbytes, reinterpret_cast<const char *>(bytes),
+                                               &count, r->decoded.data(), &r->canonical);
       rc != KAVO_OK)
     return rc;
   r->decoded_len = count;

@@ -531,7 +531,9 @@ TEST(LookupAgainstPlainSteps, WhatDecidesAroundALabels) {
       "xn--.a\xF0\x9F",    "xn--x" + long_tail,  "xn--tda" + long_tail,      "xn--te_.a-",
       "a-.xn--",            "ab--c.xn--zca.-a",  "xn--zca.xn--",             "xn--wca.xn--te_",
       "xn--zca" + long_tail + "e",                "XN--ZCA.Xn--TDA.",         "xn--a.\xEF\xBF\xBE",
-      "xn--ab-miv._x",      "xn--1-qic9a.xn--p1ai", "xn--p1ai" + long_tail,     "xn--.." };
+      "xn--ab-miv._x",      "xn--1-qic9a.xn--p1ai", "xn--p1ai" + long_tail,     "xn--..",
+      "xn--TDA",            "xn--Bcher-KVA",      "xn--BCHER-kva.xn--bcher-kvA", "xn--bcher-kv_",
+      "xn--a-ecp.xn--a-xbb", "xn--ab-nka1b",      "xn--9ca9a.xn--9caa"};
   for (const std::string &name : names)
     for (int flags : lookup_flag_sets) {
       expect_same_lookup(name, flags);
