@@ -6,6 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "lookup.h"
 
 namespace {
@@ -364,48 +368,123 @@ constexpr ascii_table ascii_mapped_std3 = make_ascii_table(true);
 constexpr int not_plain_ascii = 1;
 
 // The lookup of a name of ASCII bytes, with UTS #46 processing: what
-// tr46_map_domain and lookup_mapped do, done on the bytes in one pass. Mapping keeps the bytes ASCII, and ASCII is in NFC. Of the
+// tr46_map_domain and lookup_mapped do, done on the bytes in place. Mapping keeps the bytes ASCII, and ASCII is in NFC. Of the
 // UTS #46 label checks only the hyphen rules can fail: after mapping no
 // capital is left, and any other byte that is not valid is
 // disallowed_STD3_valid, dropped under the STD3 rules and accepted by the
 // lenient check without them. The conversion copies each label that is no
 // A-label and gives back each A-label that it accepts as it stands, so the
 // result is the mapped name itself, within the limits of a label and a name.
+// The positions of the dots in a mapped name of at most 254 bytes.
+class dot_set {
+ public:
+  void add(size_t at) { bits_[at / 64] |= uint64_t{1} << (at % 64); }
+  // A mask of 16 positions from at on.
+  void add16(size_t at, unsigned mask) {
+    const uint64_t m = mask;
+    bits_[at / 64] |= m << (at % 64);
+    if (at % 64 > 48 && at / 64 + 1 < words) bits_[at / 64 + 1] |= m >> (64 - at % 64);
+  }
+  // The first dot at or after from, or end when there is none before it.
+  size_t next(size_t from, size_t end) const {
+    for (size_t k = from / 64; k < words; ++k) {
+      uint64_t w = bits_[k];
+      if (k == from / 64) w &= ~uint64_t{0} << (from % 64);
+      if (w != 0) {
+        const size_t at = k * 64 + static_cast<size_t>(__builtin_ctzll(w));
+        return at < end ? at : end;
+      }
+    }
+    return end;
+  }
+
+ private:
+  static constexpr size_t words = 4;
+  uint64_t bits_[words] = {};
+};
+
+// Step 1 of lookup_ascii_name: the mapped name into name, its length in *m,
+// its dots in *dots. not_plain_ascii, KAVO_TOO_BIG_DOMAIN or KAVO_OK.
+int map_ascii_name(const uint8_t *src, uint8_t *name, size_t *m, dot_set *dots, int flags) {
+  if (flags & KAVO_USE_STD3_ASCII_RULES) {
+    // Bytes may be dropped: one at a time.
+    size_t n = 0;
+    for (const uint8_t *p = src; *p != 0; ++p) {
+      const uint8_t c = *p;
+      if (c >= 0x80) return not_plain_ascii;
+      const uint8_t mapped = ascii_mapped_std3[c];
+      if (mapped == 0 && c != '.') continue;
+      if (n < max_mapped_codepoints) {
+        name[n] = c == '.' ? c : mapped;
+        if (c == '.') dots->add(n);
+      }
+      ++n;
+    }
+    if (n > max_mapped_codepoints) return KAVO_TOO_BIG_DOMAIN;
+    *m = n;
+    return KAVO_OK;
+  }
+  // Nothing is dropped: the mapped name is as long as the name, and each
+  // byte is mapped on its own (capitals to small letters).
+  const size_t n = std::strlen(reinterpret_cast<const char *>(src));
+  if (n > max_mapped_codepoints) {
+    for (size_t j = 0; j < n; ++j)
+      if (src[j] >= 0x80) return not_plain_ascii;
+    return KAVO_TOO_BIG_DOMAIN;
+  }
+#if defined(__SSE2__)
+  if (n >= 16) {
+    // 16 bytes at a time, the last 16 overlapping the block before them. A
+    // byte of 0x80 or above has its sign bit set.
+    auto map16 = [&](size_t at) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + at));
+      if (_mm_movemask_epi8(v) != 0) return false;
+      const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)),
+                                          _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(name + at),
+                       _mm_or_si128(v, _mm_and_si128(upper, _mm_set1_epi8(0x20))));
+      dots->add16(at, static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')))));
+      return true;
+    };
+    size_t j = 0;
+    for (; j + 16 <= n; j += 16)
+      if (!map16(j)) return not_plain_ascii;
+    if (j < n && !map16(n - 16)) return not_plain_ascii;
+    *m = n;
+    return KAVO_OK;
+  }
+#endif
+  for (size_t j = 0; j < n; ++j) {
+    const uint8_t c = src[j];
+    if (c >= 0x80) return not_plain_ascii;
+    if (c == '.') {
+      name[j] = c;
+      dots->add(j);
+    } else {
+      name[j] = ascii_mapped[c];
+    }
+  }
+  *m = n;
+  return KAVO_OK;
+}
+
 int lookup_ascii_name(const uint8_t *src, domain_buffer *buf, size_t *len, int flags) {
-  const ascii_table &map = (flags & KAVO_USE_STD3_ASCII_RULES) ? ascii_mapped_std3 : ascii_mapped;
   uint8_t *name = buf->data();
-  size_t m = 0;  // mapped bytes, also past the limit (then nothing is written)
-  size_t start = 0;
-  // UTS #46 checks every label and the last failure counts; the conversion
-  // counts only while neither has failed, and its first failure wins.
+  size_t m = 0;
+  dot_set dots;
+  if (int rc = map_ascii_name(src, name, &m, &dots, flags); rc != KAVO_OK) return rc;
+
+  // UTS #46 checks every label and the last failure counts (a decoding
+  // failure ends it at once); the conversion counts only while neither has
+  // failed, and its first failure wins.
   int tr46_err = KAVO_OK;
   int lookup_err = KAVO_OK;
-  int stopped = KAVO_OK;  // a code that ends UTS #46 processing at once
-  for (const uint8_t *p = src;; ++p) {
-    const uint8_t c = *p;
-    if (const uint8_t mapped = map[c]; mapped != 0) {
-      if (m < max_mapped_codepoints) name[m] = mapped;
-      ++m;
-      continue;
-    }
-    if (c >= 0x80) return not_plain_ascii;
-    if (c != 0 && c != '.') continue;  // dropped under the STD3 rules
-    if (m > max_mapped_codepoints) {
-      // Too long once mapped; only a byte of 0x80 or above can change the
-      // answer now.
-      if (c == 0) return KAVO_TOO_BIG_DOMAIN;
-      continue;
-    }
-    if (stopped != KAVO_OK) {
-      if (c == 0) return stopped;
-      ++m;
-      continue;
-    }
-    // A label ends at m. UTS #46 stops before the empty label after a final
-    // dot (or of an empty name); the conversion handles it.
+  size_t start = 0;
+  for (;;) {
+    const size_t end = dots.next(start, m);
+    const bool last = end == m;
     uint8_t *label = name + start;
-    const size_t n = m - start;
-    const bool last = c == 0;
+    const size_t n = end - start;
     if (n >= alabel_prefix_len && label[0] == 'x' && label[1] == 'n' && label[2] == '-' &&
         label[3] == '-') {
       // An A-label (UTS #46 section 4 step 4): decoded from the bytes, its
@@ -419,14 +498,8 @@ int lookup_ascii_name(const uint8_t *src, domain_buffer *buf, size_t *len, int f
       if (int rc = _kavo_punycode_decode_canonical(
               n - alabel_prefix_len, reinterpret_cast<const char *>(label) + alabel_prefix_len,
               &count, decoded.data(), &canonical);
-          rc != KAVO_OK) {
-        // Decided, unless mapping fails further on (a byte of 0x80 or above,
-        // or the length): only the scan goes on.
-        stopped = rc;
-        if (last) break;
-        ++m;
-        continue;
-      }
+          rc != KAVO_OK)
+        return rc;
       const bool converting = tr46_err == KAVO_OK && lookup_err == KAVO_OK &&
                               !(flags & (KAVO_TRANSITIONAL | KAVO_NO_ALABEL_ROUNDTRIP));
       int converted_check = KAVO_OK;
@@ -440,7 +513,7 @@ int lookup_ascii_name(const uint8_t *src, domain_buffer *buf, size_t *len, int f
         // Without the round trip the conversion copies it like any ASCII label.
         if (n > max_label_bytes)
           lookup_err = KAVO_TOO_BIG_LABEL;
-        else if (m > max_domain_codepoints - 2)
+        else if (end > max_domain_codepoints - 2)
           lookup_err = KAVO_TOO_BIG_DOMAIN;
       } else if (tr46_err == KAVO_OK && lookup_err == KAVO_OK) {
         alabel_input given;
@@ -453,37 +526,31 @@ int lookup_ascii_name(const uint8_t *src, domain_buffer *buf, size_t *len, int f
                                              converting ? &converted_check : nullptr);
         if (lookup_err == KAVO_OK) {
           std::memcpy(label, out.data(), out_len);  // out_len == n
-          if (m > max_domain_codepoints - 2) lookup_err = KAVO_TOO_BIG_DOMAIN;
+          if (end > max_domain_codepoints - 2) lookup_err = KAVO_TOO_BIG_DOMAIN;
         }
       }
-      if (last) break;
-      if (m < max_mapped_codepoints) name[m] = '.';
-      ++m;
-      start = m;
-      continue;
-    }
-    if (!last || n > 0) {
-      if (n >= 4 && label[2] == '-' && label[3] == '-')
-        tr46_err = KAVO_2HYPHEN;
-      else if (n >= 1 && (label[0] == '-' || label[n - 1] == '-'))
-        tr46_err = KAVO_HYPHEN_STARTEND;
-    }
-    if (tr46_err == KAVO_OK && lookup_err == KAVO_OK) {
-      // As name_builder::append: 253 bytes, 254 with the empty last label.
-      const size_t limit =
-          (n == 0 && last) ? max_domain_codepoints - 1 : max_domain_codepoints - 2;
-      if (n > max_label_bytes)
-        lookup_err = KAVO_TOO_BIG_LABEL;
-      else if (m > limit)
-        lookup_err = KAVO_TOO_BIG_DOMAIN;
+    } else {
+      // UTS #46 stops before the empty label after a final dot (or of an
+      // empty name); the conversion handles it.
+      if (!last || n > 0) {
+        if (n >= 4 && label[2] == '-' && label[3] == '-')
+          tr46_err = KAVO_2HYPHEN;
+        else if (n >= 1 && (label[0] == '-' || label[n - 1] == '-'))
+          tr46_err = KAVO_HYPHEN_STARTEND;
+      }
+      if (tr46_err == KAVO_OK && lookup_err == KAVO_OK) {
+        // As name_builder::append: 253 bytes, 254 with the empty last label.
+        const size_t limit =
+            (n == 0 && last) ? max_domain_codepoints - 1 : max_domain_codepoints - 2;
+        if (n > max_label_bytes)
+          lookup_err = KAVO_TOO_BIG_LABEL;
+        else if (end > limit)
+          lookup_err = KAVO_TOO_BIG_DOMAIN;
+      }
     }
     if (last) break;
-    // The dot itself.
-    if (m < max_mapped_codepoints) name[m] = '.';
-    ++m;
-    start = m;
+    start = end + 1;
   }
-  if (stopped != KAVO_OK) return stopped;
   if (tr46_err != KAVO_OK) return tr46_err;
   if (lookup_err != KAVO_OK) return lookup_err;
   name[m] = 0;

@@ -506,6 +506,18 @@ TEST(LookupAgainstPlainSteps, GeneratedAsciiNames) {
     for (int flags : lookup_flag_sets) expect_same_lookup(name, flags);
     if (HasFatalFailure()) return;
   }
+  // Every length up to past the limit, with dots and capitals on each side
+  // of the 16-byte blocks that the path reads.
+  for (size_t length = 1; length <= 258; ++length)
+    for (size_t dot : {size_t{0}, size_t{15}, size_t{16}, size_t{47}, size_t{48}, size_t{63},
+                       size_t{64}, length / 2, length - 1}) {
+      std::string name(length, 'q');
+      for (size_t k = 7; k < length; k += 13) name[k] = 'Q';
+      for (size_t k = 70; k < length; k += 60) name[k] = '.';
+      if (dot < length) name[dot] = '.';
+      for (int flags : {0, 0x20, 0x40}) expect_same_lookup(name, flags);
+      if (HasFatalFailure()) return;
+    }
   // Every byte, and every pair of bytes, as a label between others.
   for (int a = 1; a < 128; ++a) {
     for (int flags : lookup_flag_sets) {
