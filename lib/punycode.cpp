@@ -275,6 +275,7 @@ namespace {
 // RFC 3492 section 6.2. canonical (when not null, on success): whether the
 // input is what the encoder writes for the decoded code points, letters of
 // either case taken as one (see _kavo_punycode_decode_canonical).
+template <bool track>
 int decode(size_t input_length, const char *input, size_t *output_length, uint32_t *output,
            bool *canonical) noexcept {
   if (input_length == 0) return KAVO_PUNYCODE_BAD_INPUT;
@@ -314,19 +315,24 @@ int decode(size_t input_length, const char *input, size_t *output_length, uint32
 
   while (pos < input_length) {
     const uint32_t oldi = i;
+    // Within the first six digits of an integer nothing can overflow while i
+    // starts below 2^31: i grows by at most 35 * (1 + 35 + ... + 35^5), less
+    // than 36^6 = 2176782336, and w stays at most 35^6 = 1838265625. The
+    // tests are skipped there (same answers, no multiplication).
+    const uint32_t checked_from = oldi < 0x80000000u ? 6 * base : 0;
     uint32_t w = 1;
     for (uint32_t k = base;; k += base) {
       if (pos >= input_length) return KAVO_PUNYCODE_BAD_INPUT;
-      if (in[pos] == '_') in_order = false;
+      if (track && in[pos] == '_') in_order = false;
       const uint32_t digit = decoder_classes[in[pos++]];
       // digit > (max_u32 - i) / w exactly when digit * w > max_u32 - i (w is
       // at least 1); in 64 bits no division is needed.
-      if (uint64_t{digit} * w > max_u32 - i) return KAVO_PUNYCODE_OVERFLOW;
+      if (k > checked_from && uint64_t{digit} * w > max_u32 - i) return KAVO_PUNYCODE_OVERFLOW;
       i += digit * w;
       const uint32_t t = threshold(k, bias);
       if (digit < t) break;
       // Likewise w > max_u32 / (base - t).
-      if (uint64_t{w} * (base - t) > max_u32) return KAVO_PUNYCODE_OVERFLOW;
+      if (k > checked_from && uint64_t{w} * (base - t) > max_u32) return KAVO_PUNYCODE_OVERFLOW;
       w *= base - t;
     }
 
@@ -343,9 +349,11 @@ int decode(size_t input_length, const char *input, size_t *output_length, uint32
     i = qr.r;
 
     if (out >= max_out) return KAVO_PUNYCODE_BIG_OUTPUT;
-    if (n == last_n && i <= last_at) in_order = false;
-    last_n = n;
-    last_at = i;
+    if (track) {
+      if (n == last_n && i <= last_at) in_order = false;
+      last_n = n;
+      last_at = i;
+    }
     // Insert at i. In a label the move is short, and a call would cost more.
     if (out - i < 16)
       for (uint32_t j = out; j > i; --j) output[j] = output[j - 1];
@@ -356,7 +364,7 @@ int decode(size_t input_length, const char *input, size_t *output_length, uint32
   }
 
   *output_length = out;
-  if (canonical != nullptr) *canonical = in_order && out <= max_label_codepoints;
+  if (track) *canonical = in_order && out <= max_label_codepoints;
   return KAVO_OK;
 }
 
@@ -364,7 +372,7 @@ int decode(size_t input_length, const char *input, size_t *output_length, uint32
 
 extern "C" KAVO_API int _kavo_punycode_decode(size_t input_length, const char *input,
                                               size_t *output_length, uint32_t *output) noexcept {
-  return decode(input_length, input, output_length, output, nullptr);
+  return decode<false>(input_length, input, output_length, output, nullptr);
 }
 
 // The encoder is a function of the decoded code points; the input is its
@@ -380,7 +388,7 @@ extern "C" KAVO_API int _kavo_punycode_decode(size_t input_length, const char *i
 int _kavo_punycode_decode_canonical(size_t input_length, const char *input,
                                     size_t *output_length, uint32_t *output,
                                     bool *canonical) noexcept {
-  return decode(input_length, input, output_length, output, canonical);
+  return decode<true>(input_length, input, output_length, output, canonical);
 }
 
 // The decoder inverts the encoder (RFC 3492 section 6) except where its own
