@@ -8,6 +8,22 @@
 // (the tests hold the two against each other); what is saved is the UTF-8
 // round trip of the domain, a second Punycode decoding of every A-label, and
 // the allocations in between.
+//
+// Further shortcuts, each held against the plain steps by the tests
+// (tests/fast_paths_test.cpp, tests/lookup_reference.h):
+//   - a name of ASCII bytes is mapped in place (16 bytes at a time), its
+//     labels checked and limited on the bytes, its A-labels decoded from the
+//     bytes (lookup.cpp, lookup_ascii_name);
+//   - every code point's UTS #46 status, IDNA2008 property and NFC facts come
+//     from one byte of a direct table (codepoint_props), read once per pass;
+//     the NFC quick check runs while the domain is mapped;
+//   - UTS #46 validation and the conversion's checks read a label once
+//     (_kavo_check_label_twice), and the checks that validation has passed
+//     are not run again;
+//   - a U-label's round trip through Punycode is decided without decoding
+//     (_kavo_punycode_round_trips), and an A-label that the decoder finds
+//     canonical is not encoded again (_kavo_punycode_decode_canonical);
+//   - nothing is allocated but the result, unless a label needs normalising.
 #ifndef KAVO_LOOKUP_H
 #define KAVO_LOOKUP_H
 
