@@ -71,13 +71,13 @@ struct alabel_input {
   // the label is canonical: the label itself, with its letters after the last
   // "-" (the digits) in lower case.
   void write_encoding(uint8_t *out) const {
-    size_t digits = alabel_prefix_len;
-    for (size_t i = alabel_prefix_len; i < len; ++i)
-      if ((bytes ? bytes[i] : cps[i]) == '-') digits = i + 1;
-    for (size_t i = 0; i < len; ++i) {
-      const uint32_t c = bytes ? bytes[i] : cps[i];
-      out[i] = static_cast<uint8_t>(i >= digits && c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-    }
+    if (bytes != nullptr)
+      std::memcpy(out, bytes, len);
+    else
+      std::transform(cps, cps + len, out, [](uint32_t c) { return static_cast<uint8_t>(c); });
+    // The digits, from the end back to the last "-" (or the prefix).
+    for (size_t i = len; i > alabel_prefix_len && out[i - 1] != '-'; --i)
+      out[i - 1] = static_cast<uint8_t>(fold_ascii_letter(out[i - 1]));
   }
 };
 
