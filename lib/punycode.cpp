@@ -132,12 +132,6 @@ size_t write_integer(uint32_t q, uint32_t bias, char *output, size_t out, size_t
   return out;
 }
 
-// The bits [from, to) of a 64-bit position set (to <= 64).
-uint64_t positions(uint32_t from, uint32_t to) {
-  auto below = [](uint32_t k) { return k >= 64 ? ~uint64_t{0} : (uint64_t{1} << k) - 1; };
-  return below(to) & ~below(from);
-}
-
 // The number of positions in a set, without a library call where the target
 // has no population-count instruction.
 uint32_t count(uint64_t x) {
@@ -199,27 +193,34 @@ extern "C" KAVO_API int _kavo_punycode_encode(size_t input_length, const uint32_
     // increments for the code points below n between two occurrences of n are
     // counted from the position set at once, and an increment that would
     // wrap is caught by comparing the count with the room left in delta.
+    //
+    // The handled positions before an occurrence are counted as a prefix of
+    // the set; those between two occurrences are the difference of two
+    // prefixes (an occurrence itself is not handled yet), and those after the
+    // last one are the rest of the set, whose size is h.
     for (uint32_t s = 0; s < others;) {
       const uint32_t m = sorted[s] >> 6;
       if (uint64_t{m - n} * (h + 1) > max_u32 - delta) return KAVO_PUNYCODE_OVERFLOW;
       delta += (m - n) * (h + 1);
       n = m;
-      uint32_t from = 0;
+      const uint32_t handled_count = h;  // the size of the set
+      uint32_t counted = 0;              // handled positions before the last occurrence
       uint64_t occurrences = 0;
       for (; s < others && sorted[s] >> 6 == m; ++s) {
         const uint32_t at = sorted[s] & 63;
-        const uint32_t below = count(handled & positions(from, at));
+        const uint32_t prefix = count(handled & ((uint64_t{1} << at) - 1));
+        const uint32_t below = prefix - counted;
         if (below > max_u32 - delta) return KAVO_PUNYCODE_OVERFLOW;
         delta += below;
+        counted = prefix;
         out = write_integer(delta, bias, output, out, max_out);
         if (out == 0) return KAVO_PUNYCODE_BIG_OUTPUT;
         bias = adapt(delta, h + 1, h == b);
         delta = 0;
         ++h;
-        from = at + 1;
         occurrences |= uint64_t{1} << at;
       }
-      const uint32_t below = count(handled & positions(from, len));
+      const uint32_t below = handled_count - counted;
       if (below > max_u32 - delta) return KAVO_PUNYCODE_OVERFLOW;
       delta += below;
       handled |= occurrences;
