@@ -160,7 +160,8 @@ extern "C" KAVO_API int _kavo_punycode_encode(size_t input_length, const uint32_
   // a set of the positions handled so far: see below.
   constexpr uint32_t short_label = 64;
   const bool short_input = len <= short_label;
-  std::array<uint32_t, short_label> sorted;  // value << 6 | position
+  std::array<uint32_t, short_label> keys;    // value << 6 | position, in input order
+  std::array<uint32_t, short_label> sorted;  // the same, sorted
   uint32_t others = 0;
   uint64_t handled = 0;  // positions whose code point is below n
 
@@ -175,11 +176,24 @@ extern "C" KAVO_API int _kavo_punycode_encode(size_t input_length, const uint32_
     } else if (c > max_code_point || is_high_surrogate(c)) {
       return KAVO_PUNYCODE_BAD_INPUT;
     } else if (short_input) {
-      // Insertion sort: labels are short.
-      const uint32_t key = c << 6 | j;
-      uint32_t at = others++;
-      for (; at > 0 && sorted[at - 1] > key; --at) sorted[at] = sorted[at - 1];
-      sorted[at] = key;
+      keys[others++] = c << 6 | j;
+    }
+  }
+  if (short_input) {
+    if (others <= 16) {
+      // Each key goes to its rank (the keys differ in their positions):
+      // comparisons without branches, which a few keys need most.
+      for (uint32_t x = 0; x < others; ++x) {
+        uint32_t rank = 0;
+        for (uint32_t y = 0; y < others; ++y) rank += keys[y] < keys[x];
+        sorted[rank] = keys[x];
+      }
+    } else {
+      for (uint32_t x = 0; x < others; ++x) {
+        uint32_t at = x;
+        for (; at > 0 && sorted[at - 1] > keys[x]; --at) sorted[at] = sorted[at - 1];
+        sorted[at] = keys[x];
+      }
     }
   }
 
