@@ -1,0 +1,83 @@
+// The bidi rule (RFC 5893 section 2), one label at a time.
+#include <string>
+
+#include "internal.h"
+#include "test_util.h"
+
+using kavo_test::code_name;
+using kavo_test::hex;
+
+namespace {
+
+struct Case {
+  std::u32string label;
+  int expected;
+};
+
+const uint32_t *data(const std::u32string &s) { return reinterpret_cast<const uint32_t *>(s.data()); }
+
+TEST(Bidi, Labels) {
+  const Case cases[] = {
+      // No R, AL or AN: never examined.
+      {U"", KAVO_OK},
+      {U"abc", KAVO_OK},
+      {U"1abc", KAVO_OK},
+      {U"abc-", KAVO_OK},
+      {U"\u0300a", KAVO_OK},
+      // The first code point decides the direction; AN and EN cannot start a label.
+      {U"\u0660", KAVO_BIDI},
+      {U"1\u0786", KAVO_BIDI},
+      {U"\u0300\u05D0", KAVO_BIDI},
+      {U"-\u05D0", KAVO_BIDI},
+      {U"\u05D0", KAVO_OK},
+      {U"\u0627", KAVO_OK},
+      {U"\u05D0\u05F3", KAVO_OK},
+      // Right-to-left labels: digits of both kinds may mix.
+      {U"\u0621\u0660", KAVO_OK},
+      {U"\u0621\u06F0", KAVO_OK},
+      {U"\u0627" U"1" U"\u0660", KAVO_OK},
+      {U"\u05D0" U"1", KAVO_OK},
+      // An L code point in a right-to-left label.
+      {U"\u0628o\u0638", KAVO_BIDI},
+      {U"\u0628\u0638o", KAVO_BIDI},
+      {U"\u05D1o\u05E1", KAVO_BIDI},
+      {U"\u05D1\u05E1o", KAVO_BIDI},
+      // An R, AL or AN code point in a left-to-right label.
+      {U"o\u0628\u0638", KAVO_BIDI},
+      {U"o\u05D1\u05E1", KAVO_BIDI},
+      {U"f\u05D9", KAVO_BIDI},
+      {U"a1\u0660", KAVO_BIDI},
+      // The end: only the last code point's class counts.
+      {U"\u05D0-", KAVO_BIDI},
+      {U"\u05D0-\u05D1", KAVO_OK},
+      {U"\u05D0\u200C", KAVO_BIDI},
+      {U"\u05D0\u200C\u05D1", KAVO_OK},
+      {U"\u05D0!\u0301", KAVO_OK},  // R ON NSM
+      {U"\u05D0-\u0301", KAVO_OK},  // R ES NSM
+      {U"\u05D0!", KAVO_BIDI},
+      // Classes that no label may hold after its first code point.
+      {U"\u05D0 \u05D1", KAVO_BIDI},       // WS
+      {U"\u05D0\t\u05D1", KAVO_BIDI},      // S
+      {U"\u05D0\u2029\u05D1", KAVO_BIDI},  // B
+      {U"\u05D0\u202B\u05D1", KAVO_BIDI},  // RLE
+      {U"\u05D0\u2067\u05D1", KAVO_BIDI},  // RLI
+  };
+  for (const Case &c : cases) {
+    int rc = _kavo_check_bidi(data(c.label), c.label.size());
+    EXPECT_EQ(rc, c.expected) << hex(c.label) << ": got " << code_name(rc) << ", want "
+                              << code_name(c.expected);
+  }
+}
+
+TEST(Bidi, HasRtlCharacter) {
+  EXPECT_FALSE(has_rtl_character(nullptr, 0));
+  EXPECT_FALSE(has_rtl_character(data(U"abc123-!"), 8));
+  EXPECT_TRUE(has_rtl_character(data(U"a\u05D0"), 2));     // R
+  EXPECT_TRUE(has_rtl_character(data(U"\u0627"), 1));      // AL
+  EXPECT_TRUE(has_rtl_character(data(U"1\u0660"), 2));     // AN
+  EXPECT_FALSE(has_rtl_character(data(U"\u06F0"), 1));     // EN
+  // The count bounds the scan.
+  EXPECT_FALSE(has_rtl_character(data(U"ab\u05D0"), 2));
+}
+
+}  // namespace
