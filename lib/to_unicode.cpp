@@ -1,9 +1,267 @@
-// Placeholder until this concern is implemented.
-#include "internal.h"
+// Decoding an ASCII-compatible domain name back to Unicode.
+//
+// Every label that starts with "xn--" (any case of the x and the n) is
+// Punycode-decoded (RFC 3492), every other label is kept as it stands, and the
+// labels are joined with "." again. Nothing is mapped, normalised or checked
+// against the IDNA2008 or UTS #46 rules: only the encodings and the lengths
+// (63 code points a label, 255 a name with its dots) are. The flags are
+// accepted for symmetry with the other conversions and ignored.
+//
+// The UTF-8 name is decoded once into a stack buffer; every entry point
+// converts from there into the form it hands out.
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <utility>
 
-extern "C" int kavo_to_unicode_8z4z(const char *, uint32_t **, int) noexcept { return KAVO_ENCODING_ERROR; }
-extern "C" int kavo_to_unicode_4z4z(const uint32_t *, uint32_t **, int) noexcept { return KAVO_ENCODING_ERROR; }
-extern "C" int kavo_to_unicode_44i(const uint32_t *, size_t, uint32_t *, size_t *, int) noexcept { return KAVO_ENCODING_ERROR; }
-extern "C" int kavo_to_unicode_8z8z(const char *, char **, int) noexcept { return KAVO_ENCODING_ERROR; }
-extern "C" int kavo_to_unicode_8zlz(const char *, char **, int) noexcept { return KAVO_ENCODING_ERROR; }
-extern "C" int kavo_to_unicode_lzlz(const char *, char **, int) noexcept { return KAVO_ENCODING_ERROR; }
+#include <uniconv.h>
+#include <unistr.h>
+
+#include "internal.h"
+#include "memory.h"
+
+namespace {
+
+// 255 code points and the terminating zero.
+using name_buffer = std::array<uint32_t, max_domain_codepoints + 1>;
+using label_buffer = std::array<uint32_t, max_label_codepoints>;
+
+// The longest UTF-8 form of a decoded name: four bytes a code point and the
+// terminator.
+constexpr size_t max_name_utf8_bytes = max_domain_codepoints * 4 + 1;
+
+// The code of a failed libunistring conversion: lack of memory, or the code
+// named for that conversion. Temporaries are released before this reads
+// errno; their release keeps it.
+int conversion_failure(int code) noexcept { return errno == ENOMEM ? KAVO_MALLOC : code; }
+
+// The prefix test of decoding: "xn--" in any case of the letters (the lookup
+// accepts only the lower-case prefix).
+bool has_any_case_alabel_prefix(const char *s, size_t len) noexcept {
+  return len >= alabel_prefix_len && (s[0] == 'x' || s[0] == 'X') && (s[1] == 'n' || s[1] == 'N') &&
+         s[2] == '-' && s[3] == '-';
+}
+
+// A label that is not an A-label, UTF-8 to code points. This yields what
+// u8_to_u32 followed by the length test would, without allocating: the whole
+// label is validated before its length is judged, so invalid UTF-8 is
+// reported before an excess length.
+int utf8_label(const uint8_t *s, size_t len, label_buffer &label, size_t &count) noexcept {
+  size_t n = 0;
+  for (size_t j = 0; j < len;) {
+    ucs4_t uc;
+    if (s[j] < 0x80) {
+      uc = s[j++];
+    } else {
+      const int r = u8_mbtoucr(&uc, s + j, len - j);
+      if (r < 0) return KAVO_ENCODING_ERROR;
+      j += static_cast<size_t>(r);
+    }
+    if (n < label.size()) label[n] = uc;
+    ++n;
+  }
+  if (n > max_label_codepoints) return KAVO_TOO_BIG_LABEL;
+  count = n;
+  return KAVO_OK;
+}
+
+// Decodes a zero-terminated UTF-8 name into name, zero-terminated; length
+// receives the number of code points before the terminator. The first failing
+// label decides; later labels are not looked at.
+int decode_name(const char *input, name_buffer &name, size_t &length) noexcept {
+  label_buffer label;
+  size_t len = 0;
+  const char *p = input;
+  while (*p != '\0') {
+    const char *end = strchrnul(p, '.');
+    const auto bytes = static_cast<size_t>(end - p);
+    size_t count = 0;
+    if (has_any_case_alabel_prefix(p, bytes)) {
+      count = label.size();
+      if (int rc = _kavo_punycode_decode(bytes - alabel_prefix_len, p + alabel_prefix_len, &count,
+                                         label.data());
+          rc != KAVO_OK)
+        return rc;
+    } else if (int rc = utf8_label(reinterpret_cast<const uint8_t *>(p), bytes, label, count);
+               rc != KAVO_OK) {
+      return rc;
+    }
+
+    // A final "." ends the name without an empty label behind it.
+    const bool dot = *end == '.';
+    if (len + count + (dot ? 1 : 0) > max_domain_codepoints) return KAVO_TOO_BIG_DOMAIN;
+    std::copy_n(label.data(), count, name.data() + len);
+    len += count;
+    if (dot) {
+      name[len++] = '.';
+      ++end;
+    }
+    p = end;
+  }
+  name[len] = 0;
+  length = len;
+  return KAVO_OK;
+}
+
+// UTF-8 name to a newly allocated zero-terminated code-point array, stored
+// through output when it is not null. input is not null.
+int name_to_codepoints(const char *input, uint32_t **output) noexcept {
+  name_buffer name;
+  size_t len = 0;
+  if (int rc = decode_name(input, name, len); rc != KAVO_OK) return rc;
+  if (output != nullptr) {
+    uint32_t *copy = u32_cpy_alloc(name.data(), len + 1);
+    if (copy == nullptr) return conversion_failure(KAVO_ENCODING_ERROR);
+    *output = copy;
+  }
+  return KAVO_OK;
+}
+
+// Zero-terminated code-point name to a newly allocated zero-terminated
+// code-point array. input is not null; result is always set on success.
+int codepoint_name_to_codepoints(const uint32_t *input, owned<uint32_t> &result) noexcept {
+  // Surrogates and values above U+10FFFF fail here.
+  size_t bytes = 0;
+  owned<uint8_t> u8(u32_to_u8(input, u32_strlen(input) + 1, nullptr, &bytes));
+  if (!u8) return conversion_failure(KAVO_ENCODING_ERROR);
+  uint32_t *decoded = nullptr;
+  if (int rc = name_to_codepoints(reinterpret_cast<const char *>(u8.get()), &decoded);
+      rc != KAVO_OK)
+    return rc;
+  result.reset(decoded);
+  return KAVO_OK;
+}
+
+// UTF-8 name to a newly allocated zero-terminated UTF-8 string. input is not
+// null; result is always set on success.
+int name_to_utf8(const char *input, owned<char> &result) noexcept {
+  name_buffer name;
+  size_t len = 0;
+  if (int rc = decode_name(input, name, len); rc != KAVO_OK) return rc;
+
+  // Encode into a stack buffer (the longest name fits) so that the result
+  // costs one exact allocation. Fails on the low surrogates that the decoder
+  // lets through.
+  std::array<uint8_t, max_name_utf8_bytes> buf;
+  size_t bytes = buf.size();
+  uint8_t *u8 = u32_to_u8(name.data(), len + 1, buf.data(), &bytes);
+  if (u8 == nullptr) return conversion_failure(KAVO_ENCODING_ERROR);
+  if (u8 != buf.data()) {
+    result.reset(reinterpret_cast<char *>(u8));
+    return KAVO_OK;
+  }
+  owned<char> copy(static_cast<char *>(std::malloc(bytes)));
+  if (!copy) return KAVO_MALLOC;
+  std::memcpy(copy.get(), u8, bytes);
+  result = std::move(copy);
+  return KAVO_OK;
+}
+
+bool is_utf8_charset(const char *charset) noexcept { return strcasecmp(charset, "UTF-8") == 0; }
+
+// UTF-8 name to a newly allocated string in charset. input is not null.
+int name_to_charset(const char *input, const char *charset, char **output) noexcept {
+  owned<char> u8;
+  if (int rc = name_to_utf8(input, u8); rc != KAVO_OK) return rc;
+  // The decoded UTF-8 is valid, so a conversion to UTF-8 would only copy it.
+  if (!is_utf8_charset(charset)) {
+    owned<char> converted(
+        u8_strconv_to_encoding(reinterpret_cast<const uint8_t *>(u8.get()), charset, iconveh_error));
+    u8.reset();
+    if (!converted) return conversion_failure(KAVO_ENCODING_ERROR);
+    u8 = std::move(converted);
+  }
+  if (output != nullptr) *output = u8.release();
+  return KAVO_OK;
+}
+
+}  // namespace
+
+extern "C" KAVO_API int kavo_to_unicode_8z4z(const char *input, uint32_t **output,
+                                             int /*flags*/) noexcept {
+  if (input == nullptr) {
+    if (output != nullptr) *output = nullptr;
+    return KAVO_OK;
+  }
+  return name_to_codepoints(input, output);
+}
+
+extern "C" KAVO_API int kavo_to_unicode_4z4z(const uint32_t *input, uint32_t **output,
+                                             int /*flags*/) noexcept {
+  if (input == nullptr) {
+    if (output != nullptr) *output = nullptr;
+    return KAVO_OK;
+  }
+  owned<uint32_t> result;
+  if (int rc = codepoint_name_to_codepoints(input, result); rc != KAVO_OK) return rc;
+  if (output != nullptr) *output = result.release();
+  return KAVO_OK;
+}
+
+extern "C" KAVO_API int kavo_to_unicode_44i(const uint32_t *in, size_t inlen, uint32_t *out,
+                                            size_t *outlen, int /*flags*/) noexcept {
+  if (in == nullptr) {
+    if (outlen != nullptr) *outlen = 0;
+    return KAVO_OK;
+  }
+  // A zero-terminated copy; a zero inside the input ends the name.
+  if (inlen >= SIZE_MAX / sizeof *in) return KAVO_MALLOC;
+  owned<uint32_t> copy(static_cast<uint32_t *>(std::malloc((inlen + 1) * sizeof *in)));
+  if (!copy) return KAVO_MALLOC;
+  std::copy_n(in, inlen, copy.get());
+  copy.get()[inlen] = 0;
+
+  owned<uint32_t> result;
+  const int rc = codepoint_name_to_codepoints(copy.get(), result);
+  copy.reset();
+  if (rc != KAVO_OK) return rc;
+
+  // The full length is reported even when the buffer holds only part of it.
+  const size_t n = u32_strlen(result.get());
+  if (out != nullptr && outlen != nullptr) std::copy_n(result.get(), std::min(n, *outlen), out);
+  if (outlen != nullptr) *outlen = n;
+  return KAVO_OK;
+}
+
+extern "C" KAVO_API int kavo_to_unicode_8z8z(const char *input, char **output,
+                                             int /*flags*/) noexcept {
+  if (input == nullptr) {
+    if (output != nullptr) *output = nullptr;
+    return KAVO_OK;
+  }
+  owned<char> u8;
+  if (int rc = name_to_utf8(input, u8); rc != KAVO_OK) return rc;
+  if (output != nullptr) *output = u8.release();
+  return KAVO_OK;
+}
+
+extern "C" KAVO_API int kavo_to_unicode_8zlz(const char *input, char **output,
+                                             int /*flags*/) noexcept {
+  if (input == nullptr) {
+    if (output != nullptr) *output = nullptr;
+    return KAVO_OK;
+  }
+  return name_to_charset(input, locale_charset(), output);
+}
+
+extern "C" KAVO_API int kavo_to_unicode_lzlz(const char *input, char **output,
+                                             int /*flags*/) noexcept {
+  if (input == nullptr) {
+    if (output != nullptr) *output = nullptr;
+    return KAVO_OK;
+  }
+  const char *charset = locale_charset();
+  if (is_utf8_charset(charset)) {
+    // UTF-8 to UTF-8 is a validation and a copy; validate and use the input.
+    if (u8_check(reinterpret_cast<const uint8_t *>(input), std::strlen(input)) != nullptr)
+      return KAVO_ICONV_FAIL;
+    return name_to_charset(input, charset, output);
+  }
+  owned<uint8_t> u8(u8_strconv_from_encoding(input, charset, iconveh_error));
+  if (!u8) return conversion_failure(KAVO_ICONV_FAIL);
+  return name_to_charset(reinterpret_cast<const char *>(u8.get()), charset, output);
+}

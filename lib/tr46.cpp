@@ -1,0 +1,275 @@
+// UTS #46 processing of a whole domain before the IDNA2008 steps (UTS #46
+// section 4: map, normalise, break into labels, convert and validate).
+//
+// Where this departs from UTS #46 on purpose:
+//   - a disallowed code point ends processing at once with KAVO_DISALLOWED;
+//   - under the STD3 rules the disallowed_STD3_valid and _mapped code points
+//     are removed, not reported ("_443._tcp" becomes "443.tcp");
+//   - an A-label is only checked; the result keeps its "xn--" form.
+#include <uninorm.h>
+#include <unistr.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "lookup.h"
+
+namespace {
+
+// UTS #46 (IdnaMappingTable) statuses of the ASCII range, which every ASCII
+// domain would otherwise look up once per character: A-Z are mapped to a-z;
+// a-z, 0-9, "-" and "." are valid; everything else (U+0000..U+007F) is
+// disallowed_STD3_valid. The tests hold this against the table.
+constexpr bool ascii_is_upper(uint32_t c) { return c >= 'A' && c <= 'Z'; }
+constexpr bool ascii_is_valid(uint32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+// Reads one code point of a zero-terminated UTF-8 string: 1 and the code
+// point, 0 at the terminator, -1 for a sequence that is not well-formed
+// (Unicode section 3.9, table 3-7: no overlong forms, no surrogates, nothing
+// above U+10FFFF, no truncated sequence). Never reads past the terminator,
+// which is no continuation byte.
+struct utf8_source {
+  const uint8_t *p;
+
+  int next(uint32_t *cp) noexcept {
+    uint32_t b0 = *p;
+    if (b0 < 0x80) {
+      if (b0 == 0) return 0;
+      ++p;
+      *cp = b0;
+      return 1;
+    }
+    size_t extra;
+    uint32_t lo = 0x80, hi = 0xBF;  // range of the second byte
+    uint32_t c;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+      extra = 1;
+      c = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      extra = 2;
+      c = b0 & 0x0F;
+      if (b0 == 0xE0) lo = 0xA0;
+      if (b0 == 0xED) hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+      extra = 3;
+      c = b0 & 0x07;
+      if (b0 == 0xF0) lo = 0x90;
+      if (b0 == 0xF4) hi = 0x8F;
+    } else {
+      return -1;
+    }
+    uint32_t b = p[1];
+    if (b < lo || b > hi) return -1;
+    c = (c << 6) | (b & 0x3F);
+    for (size_t i = 2; i <= extra; ++i) {
+      b = p[i];
+      if (b < 0x80 || b > 0xBF) return -1;
+      c = (c << 6) | (b & 0x3F);
+    }
+    p += extra + 1;
+    *cp = c;
+    return 1;
+  }
+};
+
+// Code points already known to be scalar values, up to a count.
+struct codepoint_source {
+  const uint32_t *p;
+  const uint32_t *end;
+
+  int next(uint32_t *cp) noexcept {
+    if (p == end) return 0;
+    *cp = *p++;
+    return 1;
+  }
+};
+
+// Steps 1 and 2 of UTS #46 section 4 over any source of code points. The
+// mapped domain is written as it is measured; once it passes the limit only
+// the measuring goes on, since a disallowed code point further on still wins.
+template <class Source>
+int map_domain(Source src, tr46_domain *d, int flags) noexcept {
+  const bool transitional = (flags & KAVO_TRANSITIONAL) != 0;
+  const bool std3 = (flags & KAVO_USE_STD3_ASCII_RULES) != 0;
+  uint32_t *mapped = d->mapped.data();
+  size_t m = 0;  // code points the mapping produces, also past the limit
+  bool ascii = true;
+
+  auto keep = [&](uint32_t c) {
+    if (m < max_mapped_codepoints) mapped[m] = c;
+    ++m;
+  };
+
+  uint32_t c;
+  int got;
+  while ((got = src.next(&c)) > 0) {
+    if (c < 0x80) {
+      if (ascii_is_upper(c))
+        keep(c + ('a' - 'A'));
+      else if (ascii_is_valid(c) || !std3)
+        keep(c);
+      continue;
+    }
+    tr46_entry e;
+    _kavo_tr46_lookup(c, &e);
+    bool replace = false;
+    if (_kavo_tr46_is(&e, TR46_VALID)) {
+    } else if (_kavo_tr46_is(&e, TR46_MAPPED)) {
+      replace = true;
+    } else if (_kavo_tr46_is(&e, TR46_IGNORED)) {
+      continue;
+    } else if (_kavo_tr46_is(&e, TR46_DEVIATION)) {
+      replace = transitional;
+    } else if (_kavo_tr46_is(&e, TR46_STD3_VALID)) {
+      if (std3) continue;
+    } else if (_kavo_tr46_is(&e, TR46_STD3_MAPPED)) {
+      if (std3) continue;
+      replace = true;
+    } else {
+      // Disallowed: the step ends here, unless the input turns out not to be
+      // well-formed further on (it is converted as a whole before mapping).
+      while ((got = src.next(&c)) > 0) {
+      }
+      return got < 0 ? KAVO_ENCODING_ERROR : KAVO_DISALLOWED;
+    }
+    ascii = false;
+    if (!replace) {
+      keep(c);
+    } else if (m + e.map_count <= max_mapped_codepoints) {
+      m += _kavo_tr46_expand(mapped + m, &e);
+    } else {
+      m += e.map_count;
+    }
+  }
+  if (got < 0) return KAVO_ENCODING_ERROR;
+  if (m > max_mapped_codepoints) return KAVO_TOO_BIG_DOMAIN;
+  mapped[m] = 0;
+
+  // Normalise (UTS #46 section 4 step 2). Every code point here has a status
+  // other than disallowed in the Unicode 13.0 table, so it is assigned in
+  // Unicode 13.0, where the quick check's "yes" means the string is in NFC
+  // (UAX #15 section 9): then normalising would change nothing.
+  if (ascii || nfc_quick_check(mapped, m)) {
+    d->cps = mapped;
+    d->len = m;
+    d->ascii = ascii;
+    return KAVO_OK;
+  }
+  size_t n = d->nfc_local.size();
+  uint32_t *r = u32_normalize(UNINORM_NFC, mapped, m + 1, d->nfc_local.data(), &n);
+  if (r == nullptr) return errno == ENOMEM ? KAVO_MALLOC : KAVO_ENCODING_ERROR;
+  if (r != d->nfc_local.data()) d->nfc_heap.reset(r);
+  // The terminator is a starter that composes with nothing: it stays last.
+  d->cps = r;
+  d->len = n - 1;
+  d->ascii = std::all_of(r, r + d->len, [](uint32_t x) { return x < 0x80; });
+  return KAVO_OK;
+}
+
+}  // namespace
+
+int tr46_map_domain(const uint8_t *domain, tr46_domain *d, int flags) noexcept {
+  return map_domain(utf8_source{domain}, d, flags);
+}
+
+int tr46_map_codepoints(std::span<const uint32_t> domain, tr46_domain *d, int flags) noexcept {
+  return map_domain(codepoint_source{domain.data(), domain.data() + domain.size()}, d, flags);
+}
+
+int tr46_check_ascii_label(int checks, std::span<const uint32_t> label) noexcept {
+  const size_t n = label.size();
+  // CHECK_NFC: ASCII is in NFC. CHECK_LEADING_COMBINING: no ASCII code point
+  // is a mark.
+  if ((checks & CHECK_2HYPHEN) && n >= 4 && label[2] == '-' && label[3] == '-')
+    return KAVO_2HYPHEN;
+  if ((checks & CHECK_HYPHEN_STARTEND) && n >= 1 && (label[0] == '-' || label[n - 1] == '-'))
+    return KAVO_HYPHEN_STARTEND;
+  if (checks & (CHECK_TR46_TRANSITIONAL | CHECK_TR46_NONTRANSITIONAL)) {
+    const int invalid = (checks & CHECK_TR46_TRANSITIONAL) ? KAVO_INVALID_TRANSITIONAL
+                                                           : KAVO_INVALID_NONTRANSITIONAL;
+    const bool lenient = (checks & CHECK_STD3_LENIENT) != 0;
+    // UTS #46 section 4.1 criteria 5 and 6; a dot anywhere comes first.
+    int status_rc = KAVO_OK;
+    for (uint32_t c : label) {
+      if (c == '.') return KAVO_DOT_IN_LABEL;
+      if (status_rc == KAVO_OK && !ascii_is_valid(c) && (ascii_is_upper(c) || !lenient))
+        status_rc = invalid;
+    }
+    return status_rc;
+  }
+  return KAVO_OK;
+}
+
+int tr46_check_label(std::span<const uint32_t> label, int flags, tr46_label *r) noexcept {
+  r->check = KAVO_OK;
+  r->alabel = label.size() >= alabel_prefix_len && label[0] == 'x' && label[1] == 'n' &&
+              label[2] == '-' && label[3] == '-';
+  if (!r->alabel) {
+    const int checks = tr46_checks_plain(flags);
+    if (std::all_of(label.begin(), label.end(), [](uint32_t c) { return c < 0x80; })) {
+      r->check = tr46_check_ascii_label(checks, label);
+    } else {
+      // The domain is in NFC, and so is each of its labels: U+002E is a
+      // starter that composes with nothing on either side (UAX #15), so
+      // normalising the whole equals normalising each label. CHECK_NFC cannot
+      // fail and is left out.
+      r->check = _kavo_check_label(checks & ~CHECK_NFC, label.data(), label.size());
+    }
+    return KAVO_OK;
+  }
+
+  // An A-label is decoded and the result validated (UTS #46 section 4 step 4,
+  // always by the non-transitional criteria). Its Punycode part goes to the
+  // decoder as UTF-8.
+  std::span<const uint32_t> part = label.subspan(alabel_prefix_len);
+  std::array<uint8_t, domain_buffer_bytes> local;
+  owned<uint8_t> heap;
+  const uint8_t *bytes = local.data();
+  size_t nbytes = part.size();
+  if (nbytes <= local.size() &&
+      std::all_of(part.begin(), part.end(), [](uint32_t c) { return c < 0x80; })) {
+    std::copy(part.begin(), part.end(), local.begin());
+  } else {
+    nbytes = local.size();
+    uint8_t *u = u32_to_u8(part.data(), part.size(), local.data(), &nbytes);
+    if (u == nullptr) return errno == ENOMEM ? KAVO_MALLOC : KAVO_ENCODING_ERROR;
+    if (u != local.data()) heap.reset(u);
+    bytes = u;
+  }
+  size_t count = r->decoded.size();
+  if (int rc = _kavo_punycode_decode(nbytes, reinterpret_cast<const char *>(bytes), &count,
+                                     r->decoded.data());
+      rc != KAVO_OK)
+    return rc;
+  r->decoded_len = count;
+  r->check = _kavo_check_label(tr46_checks_alabel(flags), r->decoded.data(), count);
+  return KAVO_OK;
+}
+
+int tr46_preprocess(const uint8_t *domain, uint8_t **out, int flags) noexcept {
+  tr46_domain d;
+  if (int rc = tr46_map_domain(domain, &d, flags); rc != KAVO_OK) return rc;
+
+  // Every label is checked; the last failure is the one reported, but a code
+  // that ends processing at once wins over it.
+  int err = KAVO_OK;
+  size_t start = 0;
+  while (start < d.len) {
+    size_t end = start;
+    while (end < d.len && d.cps[end] != '.') ++end;
+    tr46_label r;
+    if (int rc = tr46_check_label({d.cps + start, end - start}, flags, &r); rc != KAVO_OK)
+      return rc;
+    if (r.check != KAVO_OK) err = r.check;
+    start = end + 1;  // past the dot; past d.len only when the domain ended
+  }
+  if (err != KAVO_OK || out == nullptr) return err;
+
+  size_t n = 0;
+  uint8_t *s = u32_to_u8(d.cps, d.len + 1, nullptr, &n);
+  if (s == nullptr) return errno == ENOMEM ? KAVO_MALLOC : KAVO_ENCODING_ERROR;
+  *out = s;
+  return KAVO_OK;
+}
