@@ -1,5 +1,152 @@
-// Placeholder until this concern is implemented.
-#include "internal.h"
+// Registration of a single label (RFC 5891 section 4): a U-label, an A-label
+// or both are held to the registration rules, and the A-label is returned.
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
 
-extern "C" int kavo_register_u8(const char *, const char *, char **, int) noexcept { return KAVO_ENCODING_ERROR; }
-extern "C" int kavo_register_ul(const char *, const char *, char **, int) noexcept { return KAVO_ENCODING_ERROR; }
+#include <uniconv.h>  // also locale_charset
+#include <unistr.h>
+
+#include "internal.h"
+#include "memory.h"
+
+namespace {
+
+// An A-label built from a U-label: "xn--", at most 59 bytes of Punycode and
+// the terminator.
+constexpr size_t alabel_buffer_bytes = max_label_bytes + 1;  // 64
+static_assert(alabel_buffer_bytes == alabel_prefix_len + max_punycode_bytes + 1);
+
+// Room for the label decoded from a given A-label. At most 59 bytes follow
+// "xn--", and every code point needs at least one of them, so a decoded label
+// holds at most 59 code points and at most 236 bytes of UTF-8; these bounds
+// are never reached.
+constexpr size_t decoded_label_codepoints = 252;
+constexpr size_t decoded_label_bytes = 256;  // UTF-8 and its terminator
+static_assert(max_punycode_bytes * 4 < decoded_label_bytes);
+
+// Stores a newly allocated, zero-terminated copy of s through out, when the
+// caller asked for the result at all.
+int store_copy(std::string_view s, char **out) noexcept {
+  if (out == nullptr) return KAVO_OK;
+  auto *copy = static_cast<char *>(std::malloc(s.size() + 1));
+  if (copy == nullptr) return KAVO_MALLOC;
+  std::memcpy(copy, s.data(), s.size());
+  copy[s.size()] = '\0';
+  *out = copy;
+  return KAVO_OK;
+}
+
+// A U-label given without an A-label.
+int register_ulabel(const char *ulabel, char **out, int flags) noexcept {
+  const auto *bytes = reinterpret_cast<const uint8_t *>(ulabel);
+  size_t len = u8_strlen(bytes);
+
+  // An all-ASCII label is no U-label (RFC 5890 section 2.3.2.1): it is
+  // handed back as it stands, unexamined, within the length of a DNS label.
+  if (_kavo_all_ascii(bytes, len)) {
+    if (len > max_label_bytes) return KAVO_TOO_BIG_LABEL;
+    return store_copy({ulabel, len}, out);
+  }
+
+  owned<uint32_t> label;
+  size_t count = 0;
+  {
+    uint32_t *cps = nullptr;
+    if (int rc = _kavo_utf8_to_codepoints(bytes, len, &cps, &count, flags & KAVO_NORMALIZE_NFC);
+        rc != KAVO_OK)
+      return rc;
+    label.reset(cps);
+  }
+
+  // RFC 5891 sections 4.2.2 and 4.2.3, CONTEXTO rules and the bidi rule
+  // included.
+  if (int rc = _kavo_check_label(checks_registration, label.get(), count); rc != KAVO_OK)
+    return rc;
+
+  // RFC 5891 section 4.4: the A-label is "xn--" and the Punycode of the label.
+  std::array<char, alabel_buffer_bytes> alabel;
+  std::memcpy(alabel.data(), "xn--", alabel_prefix_len);
+  size_t encoded = max_punycode_bytes;
+  int rc = _kavo_punycode_encode_internal(count, label.get(), &encoded,
+                                          alabel.data() + alabel_prefix_len);
+  label.reset();
+  if (rc != KAVO_OK) return rc;
+  alabel[alabel_prefix_len + encoded] = '\0';
+  return store_copy({alabel.data(), alabel_prefix_len + encoded}, out);
+}
+
+// An A-label, with or without its U-label (RFC 5891 section 4.2.1): it must
+// decode to the given U-label, if any, to a label that registers, and be
+// exactly that label's A-label.
+int register_alabel(const char *ulabel, const char *alabel, char **out) noexcept {
+  // The length is all that matters beyond 63 bytes: do not scan further.
+  size_t len = strnlen(alabel, max_label_bytes + 1);
+  if (len > max_label_bytes) return KAVO_TOO_BIG_LABEL;
+  const auto *bytes = reinterpret_cast<const uint8_t *>(alabel);
+  if (len <= alabel_prefix_len) return KAVO_INVALID_ALABEL;
+  if (!has_alabel_prefix(bytes, len)) return KAVO_INVALID_ALABEL;
+  if (!_kavo_all_ascii(bytes, len)) return KAVO_INVALID_ALABEL;
+
+  std::array<uint32_t, decoded_label_codepoints> decoded;
+  size_t count = decoded.size();
+  if (int rc = _kavo_punycode_decode(len - alabel_prefix_len, alabel + alabel_prefix_len, &count,
+                                     decoded.data());
+      rc != KAVO_OK)
+    return rc;
+
+  std::array<uint8_t, decoded_label_bytes> decoded_utf8;
+  size_t utf8_len = decoded_utf8.size() - 1;  // room for the terminator
+  uint8_t *converted = u32_to_u8(decoded.data(), count, decoded_utf8.data(), &utf8_len);
+  if (converted == nullptr) return errno == ENOMEM ? KAVO_MALLOC : KAVO_ENCODING_ERROR;
+  if (converted != decoded_utf8.data()) {
+    // Cannot happen with the bounds above; never write past the buffer.
+    _kavo_release(converted);
+    return KAVO_ENCODING_ERROR;
+  }
+  decoded_utf8[utf8_len] = '\0';
+  const auto *unicode = reinterpret_cast<const char *>(decoded_utf8.data());
+
+  // The given U-label is compared as given, not normalised.
+  if (ulabel != nullptr && std::string_view(ulabel) != std::string_view(unicode, utf8_len))
+    return KAVO_UALABEL_MISMATCH;
+
+  // The decoded label is registered like a U-label of its own: all checks,
+  // no normalisation, and the encoding back into an A-label.
+  owned<char> reencoded;
+  {
+    char *nested = nullptr;
+    if (int rc = kavo_register_u8(unicode, nullptr, &nested, 0); rc != KAVO_OK) return rc;
+    reencoded.reset(nested);
+  }
+  // Only the encoder's own output is an A-label: upper-case digits, "_" and
+  // other spellings the decoder tolerates are refused here.
+  bool same = std::string_view(reencoded.get()) == std::string_view(alabel, len);
+  reencoded.reset();
+  if (!same) return KAVO_UALABEL_MISMATCH;
+
+  return store_copy({alabel, len}, out);
+}
+
+}  // namespace
+
+extern "C" int kavo_register_u8(const char *ulabel, const char *alabel, char **insertname,
+                                int flags) noexcept {
+  if (alabel != nullptr) return register_alabel(ulabel, alabel, insertname);
+  if (ulabel != nullptr) return register_ulabel(ulabel, insertname, flags);
+  if (insertname != nullptr) *insertname = nullptr;
+  return KAVO_OK;
+}
+
+extern "C" int kavo_register_ul(const char *ulabel, const char *alabel, char **insertname,
+                                int flags) noexcept {
+  owned<uint8_t> utf8;
+  if (ulabel != nullptr) {
+    utf8.reset(u8_strconv_from_encoding(ulabel, locale_charset(), iconveh_error));
+    if (!utf8) return errno == ENOMEM ? KAVO_MALLOC : KAVO_ICONV_FAIL;
+  }
+  return kavo_register_u8(reinterpret_cast<const char *>(utf8.get()), alabel, insertname,
+                          flags | KAVO_NORMALIZE_NFC);
+}
