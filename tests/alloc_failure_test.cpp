@@ -110,6 +110,7 @@ struct outcome {
   std::string result;     // the output, printable, on success
   long requests = 0;      // allocation requests made
   bool failed = false;    // the chosen request was reached and failed
+  bool shrink = false;    // it was a realloc() that would have shrunk a block
   size_t leaked = 0;      // blocks still live after the result was released
   bool overflow = false;
   size_t peak = 0;        // peak live bytes during the call
@@ -122,47 +123,46 @@ char *const sentinel = reinterpret_cast<char *>(uintptr_t{0x5E17});
 constexpr unsigned char fill = 0xA5;
 constexpr uint32_t fill32 = 0xA5A5A5A5u;
 
-std::string cps_text(const uint32_t *p) {
-  std::u32string s;
-  for (; *p; ++p) s += static_cast<char32_t>(*p);
-  return hex(s);
-}
-
 // Runs the call with the fail_at-th allocation failing (0: none fails).
+// Inside the allocator's window only the library allocates: every buffer of
+// the test is made before it opens, and results are copied into storage
+// reserved in advance, released, and only then formatted.
 outcome run(const alloc_case &c, long fail_at) {
   const std::string in = c.bytes();
   std::vector<uint32_t> in32(c.cps.begin(), c.cps.end());
   in32.push_back(0);
+  const char *ulabel = c.no_ulabel ? nullptr : in.c_str();
   outcome o;
-
-  // Results are released inside the window so that their release is seen.
-  auto finish_text = [&](char *out) {
-    fa::stop_failing();
-    if (o.rc == KAVO_OK && out != sentinel) o.result = out ? std::string("'") + out + "'" : "null";
-    o.untouched = out == sentinel;
-    if (out != sentinel) {
-      errno = EDOM;
-      kavo_free(out);
-      o.errno_after_free = errno;
-    }
-  };
-  auto finish_cps = [&](uint32_t *out) {
-    fa::stop_failing();
-    auto *s = reinterpret_cast<uint32_t *>(sentinel);
-    if (o.rc == KAVO_OK && out != s) o.result = out ? cps_text(out) : "null";
-    o.untouched = out == s;
-    if (out != s) {
-      errno = EDOM;
-      kavo_free(out);
-      o.errno_after_free = errno;
-    }
-  };
 
   char *out = sentinel;
   char **outp = c.null_output ? nullptr : &out;
   auto *out32 = reinterpret_cast<uint32_t *>(sentinel);
   uint32_t **out32p = c.null_output ? nullptr : &out32;
-  const char *ulabel = c.no_ulabel ? nullptr : in.c_str();
+  std::vector<char> buf4i(64, static_cast<char>(fill));
+  std::vector<uint32_t> buf44(c.capacity + 1, fill32);
+  size_t len44 = c.capacity;
+
+  // What the call returned, saved without allocating.
+  std::string text;
+  text.reserve(1024);
+  std::vector<uint32_t> cps;
+  cps.reserve(1024);
+  bool null_result = false;
+
+  auto keep_text = [&](const char *p) {
+    if (!p) {
+      null_result = true;
+      return;
+    }
+    for (; *p && text.size() < text.capacity(); ++p) text.push_back(*p);
+  };
+  // Releases an allocated result inside the window, so that the release is
+  // seen, and checks that kavo_free keeps errno.
+  auto release = [&](void *p) {
+    errno = EDOM;
+    kavo_free(p);
+    o.errno_after_free = errno;
+  };
 
   fa::start(fail_at);
   switch (c.e) {
@@ -170,100 +170,94 @@ outcome run(const alloc_case &c, long fail_at) {
       auto *o8 = reinterpret_cast<uint8_t *>(sentinel);
       o.rc = kavo_lookup_u8(reinterpret_cast<const uint8_t *>(in.c_str()),
                             c.null_output ? nullptr : &o8, c.flags);
-      finish_text(reinterpret_cast<char *>(o8));
+      out = reinterpret_cast<char *>(o8);
       break;
     }
-    case entry::lookup_ul:
-      o.rc = kavo_lookup_ul(in.c_str(), outp, c.flags);
-      finish_text(out);
-      break;
-    case entry::to_ascii_8z:
-      o.rc = kavo_to_ascii_8z(in.c_str(), outp, c.flags);
-      finish_text(out);
-      break;
-    case entry::to_ascii_lz:
-      o.rc = kavo_to_ascii_lz(in.c_str(), outp, c.flags);
-      finish_text(out);
-      break;
-    case entry::to_ascii_4z:
-      o.rc = kavo_to_ascii_4z(in32.data(), outp, c.flags);
-      finish_text(out);
-      break;
+    case entry::lookup_ul: o.rc = kavo_lookup_ul(in.c_str(), outp, c.flags); break;
+    case entry::to_ascii_8z: o.rc = kavo_to_ascii_8z(in.c_str(), outp, c.flags); break;
+    case entry::to_ascii_lz: o.rc = kavo_to_ascii_lz(in.c_str(), outp, c.flags); break;
+    case entry::to_ascii_4z: o.rc = kavo_to_ascii_4z(in32.data(), outp, c.flags); break;
     case entry::to_ascii_4i_alloc:
       o.rc = kavo_to_ascii_4i_alloc(in32.data(), c.cps.size(), outp, c.flags);
-      finish_text(out);
       break;
-    case entry::to_ascii_4i: {
-      char buf[64];
-      std::memset(buf, fill, sizeof buf);
-      o.rc = kavo_to_ascii_4i(in32.data(), c.cps.size(), c.null_output ? nullptr : buf, c.flags);
-      fa::stop_failing();
-      o.untouched = true;
-      for (unsigned char b : buf) o.untouched = o.untouched && b == fill;
-      if (o.rc == KAVO_OK && !c.null_output) o.result = std::string("'") + buf + "'";
+    case entry::to_ascii_4i:
+      o.rc = kavo_to_ascii_4i(in32.data(), c.cps.size(), c.null_output ? nullptr : buf4i.data(),
+                              c.flags);
       break;
-    }
-    case entry::register_u8:
-      o.rc = kavo_register_u8(ulabel, c.alabel, outp, c.flags);
-      finish_text(out);
+    case entry::register_u8: o.rc = kavo_register_u8(ulabel, c.alabel, outp, c.flags); break;
+    case entry::register_ul: o.rc = kavo_register_ul(ulabel, c.alabel, outp, c.flags); break;
+    case entry::to_unicode_8z4z: o.rc = kavo_to_unicode_8z4z(in.c_str(), out32p, c.flags); break;
+    case entry::to_unicode_4z4z: o.rc = kavo_to_unicode_4z4z(in32.data(), out32p, c.flags); break;
+    case entry::to_unicode_44i:
+      o.rc = kavo_to_unicode_44i(in32.data(), c.cps.size(), c.null_output ? nullptr : buf44.data(),
+                                 &len44, c.flags);
       break;
-    case entry::register_ul:
-      o.rc = kavo_register_ul(ulabel, c.alabel, outp, c.flags);
-      finish_text(out);
+    case entry::to_unicode_8z8z: o.rc = kavo_to_unicode_8z8z(in.c_str(), outp, c.flags); break;
+    case entry::to_unicode_8zlz: o.rc = kavo_to_unicode_8zlz(in.c_str(), outp, c.flags); break;
+    case entry::to_unicode_lzlz: o.rc = kavo_to_unicode_lzlz(in.c_str(), outp, c.flags); break;
+  }
+  fa::stop_failing();
+  auto *sentinel32 = reinterpret_cast<uint32_t *>(sentinel);
+  switch (c.e) {
+    case entry::to_ascii_4i:
+      for (char b : buf4i) o.untouched = o.untouched && b == static_cast<char>(fill);
+      if (o.rc == KAVO_OK && !c.null_output) keep_text(buf4i.data());
+      break;
+    case entry::to_unicode_44i:
+      o.untouched = len44 == c.capacity;
+      for (uint32_t v : buf44) o.untouched = o.untouched && v == fill32;
+      if (o.rc == KAVO_OK && !c.null_output)
+        for (size_t i = 0; i < std::min(len44, c.capacity) && cps.size() < cps.capacity(); ++i)
+          cps.push_back(buf44[i]);
       break;
     case entry::to_unicode_8z4z:
-      o.rc = kavo_to_unicode_8z4z(in.c_str(), out32p, c.flags);
-      finish_cps(out32);
-      break;
     case entry::to_unicode_4z4z:
-      o.rc = kavo_to_unicode_4z4z(in32.data(), out32p, c.flags);
-      finish_cps(out32);
-      break;
-    case entry::to_unicode_44i: {
-      std::vector<uint32_t> buf(c.capacity + 1, fill32);
-      size_t len = c.capacity;
-      o.rc = kavo_to_unicode_44i(in32.data(), c.cps.size(), c.null_output ? nullptr : buf.data(),
-                                 &len, c.flags);
-      fa::stop_failing();
-      o.untouched = len == c.capacity;
-      for (uint32_t v : buf) o.untouched = o.untouched && v == fill32;
-      if (o.rc == KAVO_OK) {
-        std::u32string got;
-        for (size_t i = 0; i < std::min(len, c.capacity) && !c.null_output; ++i)
-          got += static_cast<char32_t>(buf[i]);
-        o.result = hex(got) + " length " + std::to_string(len);
+      o.untouched = out32 == sentinel32;
+      if (out32 != sentinel32) {
+        if (!out32) null_result = true;
+        for (const uint32_t *p = out32; p && *p && cps.size() < cps.capacity(); ++p) cps.push_back(*p);
+        release(out32);
       }
       break;
-    }
-    case entry::to_unicode_8z8z:
-      o.rc = kavo_to_unicode_8z8z(in.c_str(), outp, c.flags);
-      finish_text(out);
-      break;
-    case entry::to_unicode_8zlz:
-      o.rc = kavo_to_unicode_8zlz(in.c_str(), outp, c.flags);
-      finish_text(out);
-      break;
-    case entry::to_unicode_lzlz:
-      o.rc = kavo_to_unicode_lzlz(in.c_str(), outp, c.flags);
-      finish_text(out);
+    default:
+      o.untouched = out == sentinel;
+      if (out != sentinel) {
+        keep_text(out);
+        release(out);
+      }
       break;
   }
   o.requests = fa::requests();
   o.failed = fa::failed();
+  o.shrink = fa::failed_shrinking_realloc();
   o.leaked = fa::live_blocks();
   o.overflow = fa::overflowed();
   o.peak = fa::peak_bytes();
   fa::stop();
+
+  if (o.rc == KAVO_OK) {
+    if (null_result) {
+      o.result = "null";
+    } else if (c.e == entry::to_unicode_8z4z || c.e == entry::to_unicode_4z4z ||
+               c.e == entry::to_unicode_44i) {
+      o.result = hex(std::u32string(cps.begin(), cps.end()));
+      if (c.e == entry::to_unicode_44i) o.result += " length " + std::to_string(len44);
+    } else {
+      o.result = "'" + text + "'";
+    }
+  }
   return o;
 }
 
 // Failure points found per entry point, printed by each test.
 using coverage = std::map<std::string, std::pair<int, long>>;  // cases, failure points
+long absorbed = 0;  // failure points that a call survived with its normal outcome
 
 // Fails every allocation of every case in turn and checks each outcome.
 // allowed: the codes a failing call may return besides KAVO_MALLOC.
-void exercise(const std::vector<alloc_case> &cases, coverage &cov,
-              std::vector<int> allowed = {}) {
+// absorbable: a call may also survive any failure with its normal outcome.
+void exercise(const std::vector<alloc_case> &cases, coverage &cov, std::vector<int> allowed = {},
+              bool absorbable = false) {
   for (const alloc_case &c : cases) {
     SCOPED_TRACE(describe(c));
     const outcome base = run(c, 0);
@@ -289,6 +283,12 @@ void exercise(const std::vector<alloc_case> &cases, coverage &cov,
         break;
       }
       ++points;
+      // libunistring shrinks its results with realloc() and keeps the larger
+      // block when that fails: the call then succeeds as without failures.
+      if ((o.shrink || absorbable) && o.same_as(base) && o.leaked == 0) {
+        ++absorbed;
+        continue;
+      }
       bool code_ok = o.rc == KAVO_MALLOC;
       for (int a : allowed) code_ok = code_ok || o.rc == a;
       EXPECT_TRUE(code_ok) << "allocation " << n << " of " << base.requests << " failed, code "
@@ -307,6 +307,8 @@ void exercise(const std::vector<alloc_case> &cases, coverage &cov,
 void print(const coverage &cov) {
   for (const auto &[name, v] : cov)
     std::printf("  %-24s %3d cases, %5ld failure points\n", name.c_str(), v.first, v.second);
+  std::printf("  (%ld failure points survived with the normal outcome)\n", absorbed);
+  absorbed = 0;
 }
 
 std::vector<alloc_case> with_entry(entry e, const std::vector<alloc_case> &cases) {
@@ -525,11 +527,14 @@ TEST(AllocationFailure, KavoFreeKeepsErrno) {
 }
 
 // Under a Latin-1 locale libunistring converts with iconv, whose iconv_open()
-// allocates inside the C library. A failure there need not leave errno at
-// ENOMEM (the C library may report the missing conversion as EINVAL), so the
-// conversion from the locale may then report KAVO_ICONV_FAIL, and the one into
-// the locale KAVO_ENCODING_ERROR, the codes these paths give for an
-// unconvertible string. Everything else holds as under UTF-8.
+// allocates inside the C library. There the rules bend in two ways, both
+// outside the library: libunistring falls back to converting through UTF-8
+// when a direct conversion cannot be opened, so a failed allocation can leave
+// the call with its normal outcome; and the C library need not leave errno at
+// ENOMEM when it cannot open a conversion (EINVAL: "not supported"), so the
+// conversion from the locale may report KAVO_ICONV_FAIL and the one into the
+// locale KAVO_ENCODING_ERROR, the codes of an unconvertible string. Outputs
+// stay untouched and nothing leaks, as everywhere.
 TEST(AllocationFailure, LocaleConversionsThroughIconv) {
   auto locale = kavo_test::latin1_locale();
   ASSERT_TRUE(locale.ok());
@@ -545,7 +550,7 @@ TEST(AllocationFailure, LocaleConversionsThroughIconv) {
   // have it; the first use loads the conversion modules.
   run(cases[0], 0);
   coverage cov;
-  exercise(cases, cov, {KAVO_ICONV_FAIL, KAVO_ENCODING_ERROR});
+  exercise(cases, cov, {KAVO_ICONV_FAIL, KAVO_ENCODING_ERROR}, true);
   print(cov);
   EXPECT_GT(cov["kavo_lookup_ul"].second, 0);
 }

@@ -34,6 +34,7 @@ bool failing;
 long fail_at_request;
 long request_count;
 bool did_fail;
+bool failed_shrink;
 bool table_full;
 size_t bytes_now;
 size_t bytes_peak;
@@ -111,6 +112,7 @@ void start(long fail_at) noexcept {
   bytes_now = bytes_peak = 0;
   request_count = 0;
   did_fail = false;
+  failed_shrink = false;
   table_full = false;
   fail_at_request = fail_at;
   failing = fail_at > 0;
@@ -124,6 +126,7 @@ void stop() noexcept {
 }
 long requests() noexcept { return request_count; }
 bool failed() noexcept { return did_fail; }
+bool failed_shrinking_realloc() noexcept { return failed_shrink; }
 size_t live_blocks() noexcept { return table_used; }
 bool is_live(const void *ptr) noexcept { return find(ptr) != nullptr; }
 size_t live_bytes() noexcept { return bytes_now; }
@@ -162,6 +165,8 @@ void *realloc(void *ptr, size_t size) {
     return __libc_realloc(ptr, size);
   }
   if (fa::should_fail()) {
+    const fa::slot *old = ptr && fa::window_open ? fa::find(ptr) : nullptr;
+    fa::failed_shrink = old && size <= old->size;
     errno = ENOMEM;
     return nullptr;  // ptr stays valid and tracked
   }

@@ -36,6 +36,8 @@ void stop() noexcept;
 long requests() noexcept;
 // True when the request chosen by start() was reached and failed.
 bool failed() noexcept;
+// True when that request was a realloc() that would have shrunk a block.
+bool failed_shrinking_realloc() noexcept;
 // Blocks allocated inside the window and not released yet.
 size_t live_blocks() noexcept;
 // True when ptr is one of them.
