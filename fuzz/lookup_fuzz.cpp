@@ -86,13 +86,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       answer z4 = take(kavo_to_ascii_4z(z.data(), &out, flags), out);
       if (form == 2 && fuzz::valid_utf8(text))
         fuzz::check(z4.rc == u8.rc && z4.out == u8.out, "kavo_to_ascii_4z differs", z4.rc, u8.rc);
-      // The counted forms on an exactly sized copy (a zero inside ends it).
+      // The counted forms (a zero inside ends the name), on a copy without
+      // terminator unless it is empty (whose data() would be a null input).
       std::vector<uint32_t> counted(cps.begin(), cps.end());
+      if (counted.empty()) counted.push_back(0xFFFFFFFF);  // not read: count 0
       out = fuzz::sentinel<char>();
-      answer i4 = take(kavo_to_ascii_4i_alloc(counted.data(), counted.size(), &out, flags), out);
-      fuzz::check(i4.rc == z4.rc && i4.out == z4.out, "kavo_to_ascii_4i_alloc differs", i4.rc, z4.rc);
+      answer i4 = take(kavo_to_ascii_4i_alloc(counted.data(), cps.size(), &out, flags), out);
+      // The counted forms convert all their code points to UTF-8 before the
+      // lookup stops at a zero, so a bad value anywhere is an encoding error.
+      bool all_scalar = true;
+      for (char32_t c : cps) all_scalar = all_scalar && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+      if (all_scalar)
+        fuzz::check(i4.rc == z4.rc && i4.out == z4.out, "kavo_to_ascii_4i_alloc differs", i4.rc, z4.rc);
+      else
+        fuzz::check(i4.rc == KAVO_ENCODING_ERROR, "bad code point accepted", i4.rc);
       std::vector<char> buf(64, '\x5A');
-      int rc = kavo_to_ascii_4i(counted.data(), counted.size(), buf.data(), flags);
+      int rc = kavo_to_ascii_4i(counted.data(), cps.size(), buf.data(), flags);
       fuzz::check(fuzz::known(rc), "unknown code", rc);
       if (i4.rc != KAVO_OK) {
         fuzz::check(rc == i4.rc, "kavo_to_ascii_4i differs", rc, i4.rc);

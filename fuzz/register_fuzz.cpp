@@ -70,8 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::check(r.out.size() <= 63, "result longer than 63 bytes", static_cast<int>(r.out.size()));
   for (char c : r.out) fuzz::check(static_cast<unsigned char>(c) < 0x80, "non-ASCII result");
   if (a) fuzz::check(r.out == a, "the given A-label is not the result");
-  // An A-label made by registration registers again as itself.
-  if (r.out.compare(0, 4, "xn--") == 0) {
+  // An A-label that registration made from a U-label, or accepted, registers
+  // again as itself. (An all-ASCII U-label is returned as it is, unchecked.)
+  bool ascii_ulabel = u != nullptr;
+  for (const char *p = u; p && *p; ++p) ascii_ulabel = ascii_ulabel && static_cast<unsigned char>(*p) < 0x80;
+  if ((a || !ascii_ulabel) && r.out.compare(0, 4, "xn--") == 0) {
     const answer again = reg(nullptr, r.out.c_str(), 0, false);
     fuzz::check(again.rc == KAVO_OK && again.out == r.out, "produced A-label does not register",
                 again.rc);

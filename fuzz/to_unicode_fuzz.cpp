@@ -107,10 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // The caller-buffer form on an exactly sized copy and an exactly sized
   // buffer; it copies at most the capacity and reports the full length.
   std::vector<uint32_t> counted(cps.begin(), cps.end());
+  if (counted.empty()) counted.push_back(0xFFFFFFFF);  // not read: count 0; data() not null
   std::vector<uint32_t> buf(capacity);
-  std::u32string prefix;
   size_t len = capacity;
-  const int rci = kavo_to_unicode_44i(counted.data(), counted.size(), buf.data(), &len, flags);
+  const int rci = kavo_to_unicode_44i(counted.data(), cps.size(), buf.data(), &len, flags);
   fuzz::check(rci == rc4, "kavo_to_unicode_44i differs", rci, rc4);
   if (rci == KAVO_OK) {
     fuzz::check(len == from4.size(), "kavo_to_unicode_44i length differs");
