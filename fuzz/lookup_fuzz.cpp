@@ -12,8 +12,10 @@ struct answer {
   std::string out;
 };
 
-// Checks the common invariants of an allocated to-ASCII result.
-answer take(int rc, char *out) {
+// Checks the common invariants of an allocated to-ASCII result. Takes the
+// output variable by address, so that it is read after the call.
+answer take(int rc, char *const *outp) {
+  char *out = *outp;
   fuzz::check(fuzz::known(rc), "unknown code", rc);
   if (rc != KAVO_OK) {
     fuzz::check(out == fuzz::sentinel<char>(), "output written on failure", rc);
@@ -25,6 +27,11 @@ answer take(int rc, char *out) {
   fuzz::check(s.size() <= 254, "result longer than 254 bytes", static_cast<int>(s.size()));
   for (char c : s) fuzz::check(static_cast<unsigned char>(c) < 0x80, "non-ASCII result");
   return {rc, s};
+}
+
+answer take(int rc, uint8_t *const *outp) {
+  char *out = reinterpret_cast<char *>(*outp);
+  return take(rc, &out);
 }
 
 }  // namespace
@@ -43,13 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   char *out = fuzz::sentinel<char>();
   auto *out8 = fuzz::sentinel<uint8_t>();
-  const answer u8 = take(kavo_lookup_u8(reinterpret_cast<const uint8_t *>(text.c_str()), &out8, flags),
-                         reinterpret_cast<char *>(out8));
+  const answer u8 =
+      take(kavo_lookup_u8(reinterpret_cast<const uint8_t *>(text.c_str()), &out8, flags), &out8);
   // A null output runs the same conversion.
   int rc_null = kavo_lookup_u8(reinterpret_cast<const uint8_t *>(text.c_str()), nullptr, flags);
   fuzz::check(rc_null == u8.rc, "null output changes the code", rc_null, u8.rc);
   out = fuzz::sentinel<char>();
-  answer a = take(kavo_to_ascii_8z(text.c_str(), &out, flags), out);
+  answer a = take(kavo_to_ascii_8z(text.c_str(), &out, flags), &out);
   fuzz::check(a.rc == u8.rc && a.out == u8.out, "kavo_to_ascii_8z differs", a.rc, u8.rc);
 
   switch (form) {
@@ -57,23 +64,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       out8 = fuzz::sentinel<uint8_t>();
       answer nfc = take(kavo_lookup_u8(reinterpret_cast<const uint8_t *>(text.c_str()), &out8,
                                        flags | KAVO_NORMALIZE_NFC),
-                        reinterpret_cast<char *>(out8));
+                        &out8);
       out = fuzz::sentinel<char>();
-      a = take(kavo_lookup_ul(text.c_str(), &out, flags), out);
+      a = take(kavo_lookup_ul(text.c_str(), &out, flags), &out);
       // Malformed UTF-8 is an iconv failure here and an encoding error there.
       if (fuzz::valid_utf8(text))
         fuzz::check(a.rc == nfc.rc && a.out == nfc.out, "kavo_lookup_ul differs", a.rc, nfc.rc);
       else
         fuzz::check(a.rc == KAVO_ICONV_FAIL, "malformed UTF-8 not refused by iconv", a.rc);
       out = fuzz::sentinel<char>();
-      answer lz = take(kavo_to_ascii_lz(text.c_str(), &out, flags), out);
+      answer lz = take(kavo_to_ascii_lz(text.c_str(), &out, flags), &out);
       fuzz::check(lz.rc == a.rc && lz.out == a.out, "kavo_to_ascii_lz differs", lz.rc, a.rc);
       break;
     }
     case 1: {  // locale forms under Latin-1: any byte string converts
       if (!fuzz::use_locale(true)) break;
       out = fuzz::sentinel<char>();
-      a = take(kavo_lookup_ul(text.c_str(), &out, flags), out);
+      a = take(kavo_lookup_ul(text.c_str(), &out, flags), &out);
       fuzz::use_locale(false);
       fuzz::check(a.rc != KAVO_ICONV_FAIL, "Latin-1 input refused", a.rc);
       break;
@@ -83,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       std::u32string cps = form == 2 ? fuzz::decode_lenient(text) : fuzz::raw_u32(bytes);
       const auto z = fuzz::zero_terminated(cps);
       out = fuzz::sentinel<char>();
-      answer z4 = take(kavo_to_ascii_4z(z.data(), &out, flags), out);
+      answer z4 = take(kavo_to_ascii_4z(z.data(), &out, flags), &out);
       if (form == 2 && fuzz::valid_utf8(text))
         fuzz::check(z4.rc == u8.rc && z4.out == u8.out, "kavo_to_ascii_4z differs", z4.rc, u8.rc);
       // The counted forms (a zero inside ends the name), on a copy without
@@ -91,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       std::vector<uint32_t> counted(cps.begin(), cps.end());
       if (counted.empty()) counted.push_back(0xFFFFFFFF);  // not read: count 0
       out = fuzz::sentinel<char>();
-      answer i4 = take(kavo_to_ascii_4i_alloc(counted.data(), cps.size(), &out, flags), out);
+      answer i4 = take(kavo_to_ascii_4i_alloc(counted.data(), cps.size(), &out, flags), &out);
       // The counted forms convert all their code points to UTF-8 before the
       // lookup stops at a zero, so a bad value anywhere is an encoding error.
       bool all_scalar = true;

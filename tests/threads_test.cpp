@@ -63,13 +63,15 @@ std::vector<std::pair<std::string, call>> calls() {
     }
     v.emplace_back("lookup_ul " + hex(u8), [u8] {
       char *out = nullptr;
-      return text_result(kavo_lookup_ul(u8.c_str(), &out, 0), out);
+      int rc = kavo_lookup_ul(u8.c_str(), &out, 0);
+      return text_result(rc, out);
     });
     v.emplace_back("to_ascii_4z " + hex(u8), [cps] {
       std::vector<uint32_t> in(cps.begin(), cps.end());
       in.push_back(0);
       char *out = nullptr;
-      return text_result(kavo_to_ascii_4z(in.data(), &out, 0), out);
+      int rc = kavo_to_ascii_4z(in.data(), &out, 0);
+      return text_result(rc, out);
     });
     v.emplace_back("to_ascii_4i " + hex(u8), [cps] {
       std::vector<uint32_t> in(cps.begin(), cps.end());
@@ -79,11 +81,13 @@ std::vector<std::pair<std::string, call>> calls() {
     });
     v.emplace_back("register_u8 " + hex(u8), [u8] {
       char *out = nullptr;
-      return text_result(kavo_register_u8(u8.c_str(), nullptr, &out, KAVO_NORMALIZE_NFC), out);
+      int rc = kavo_register_u8(u8.c_str(), nullptr, &out, KAVO_NORMALIZE_NFC);
+      return text_result(rc, out);
     });
     v.emplace_back("register_ul " + hex(u8), [u8] {
       char *out = nullptr;
-      return text_result(kavo_register_ul(u8.c_str(), nullptr, &out, 0), out);
+      int rc = kavo_register_ul(u8.c_str(), nullptr, &out, 0);
+      return text_result(rc, out);
     });
   }
   const char *alabels[] = {"xn--rksmrgs-5wao1o", "xn--rksmrgs-5WAO1O", "xn--sharp-pqa", "xn--ggb0k",
@@ -92,11 +96,13 @@ std::vector<std::pair<std::string, call>> calls() {
     const std::string s = a;
     v.emplace_back(std::string("register A ") + a, [s] {
       char *out = nullptr;
-      return text_result(kavo_register_u8(nullptr, s.c_str(), &out, 0), out);
+      int rc = kavo_register_u8(nullptr, s.c_str(), &out, 0);
+      return text_result(rc, out);
     });
     v.emplace_back(std::string("register UA ") + a, [s] {
       char *out = nullptr;
-      return text_result(kavo_register_u8("r\xC3\xA4ksm\xC3\xB6rg\xC3\xA5s", s.c_str(), &out, 0), out);
+      int rc = kavo_register_u8("r\xC3\xA4ksm\xC3\xB6rg\xC3\xA5s", s.c_str(), &out, 0);
+      return text_result(rc, out);
     });
   }
   const char *encoded[] = {"xn--bcher-kva.example", "XN--d9juau41awczczp.xn--bel-goa.DE",
@@ -106,15 +112,18 @@ std::vector<std::pair<std::string, call>> calls() {
     const std::string s = e;
     v.emplace_back("to_unicode_8z8z " + hex(s), [s] {
       char *out = nullptr;
-      return text_result(kavo_to_unicode_8z8z(s.c_str(), &out, 0), out);
+      int rc = kavo_to_unicode_8z8z(s.c_str(), &out, 0);
+      return text_result(rc, out);
     });
     v.emplace_back("to_unicode_8z4z " + hex(s), [s] {
       uint32_t *out = nullptr;
-      return cps_result(kavo_to_unicode_8z4z(s.c_str(), &out, 0), out);
+      int rc = kavo_to_unicode_8z4z(s.c_str(), &out, 0);
+      return cps_result(rc, out);
     });
     v.emplace_back("to_unicode_lzlz " + hex(s), [s] {
       char *out = nullptr;
-      return text_result(kavo_to_unicode_lzlz(s.c_str(), &out, 0), out);
+      int rc = kavo_to_unicode_lzlz(s.c_str(), &out, 0);
+      return text_result(rc, out);
     });
     v.emplace_back("to_unicode_44i " + hex(s), [s] {
       std::vector<uint32_t> in(s.begin(), s.end());
