@@ -172,10 +172,13 @@ class name_builder {
  public:
   explicit name_builder(domain_buffer *buf) : buf_(*buf) { buf_[0] = 0; }
 
-  int append(const uint8_t *label, size_t n, bool last) {
+  // A converted label: bytes, or code points below U+0080.
+  template <class Char>
+  int append(const Char *label, size_t n, bool last) {
     const size_t limit = (n == 0 && last) ? max_domain_codepoints - 1 : max_domain_codepoints - 2;
     if (len_ + n > limit) return KAVO_TOO_BIG_DOMAIN;
-    std::memcpy(buf_.data() + len_, label, n);
+    std::transform(label, label + n, buf_.data() + len_,
+                   [](Char c) { return static_cast<uint8_t>(c); });
     len_ += n;
     if (!last) buf_[len_++] = '.';
     buf_[len_] = 0;
@@ -248,6 +251,22 @@ int lookup_mapped(const tr46_domain &d, domain_buffer *buf, size_t *len, int fla
     while (end < d.len && d.cps[end] != '.') ++end;
     const bool last = end == d.len;
     const std::span<const uint32_t> label(d.cps + start, end - start);
+
+    // The common case, an ASCII label in an ASCII domain that is no A-label:
+    // UTS #46 checks it, and the conversion copies it.
+    if (d.ascii && !starts_with_alabel_prefix(label)) {
+      if (start < d.len)
+        if (int rc = tr46_check_ascii_label(tr46_checks_plain(flags), label); rc != KAVO_OK)
+          tr46_err = rc;
+      if (tr46_err == KAVO_OK && lookup_err == KAVO_OK)
+        lookup_err = label.size() > max_label_bytes
+                         ? KAVO_TOO_BIG_LABEL
+                         : name.append(label.data(), label.size(), last);
+      if (last) break;
+      start = end + 1;
+      continue;
+    }
+
     tr46_label r;
     // UTS #46 stops before the empty label after a final dot (or of an empty
     // domain); the lookup converts it (to nothing).

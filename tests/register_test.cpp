@@ -1,6 +1,12 @@
 // Registration of a single label: kavo_register_u8 and kavo_register_ul.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <uniconv.h>
+#include <uninorm.h>
+#include <unistr.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -8,6 +14,51 @@
 
 #include "kavo.h"
 #include "test_util.h"
+
+// libunistring as registration sees it: each conversion can be told to fail
+// with an errno, as it does when memory runs out or the input is refused.
+namespace {
+int strconv_fail_errno = 0;  // 0: behave normally
+int to_u8_fail_errno = 0;
+int normalize_fail_errno = 0;
+
+template <class Fn>
+Fn next_definition(const char *name) {
+  return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+}  // namespace
+
+extern "C" uint8_t *u8_strconv_from_encoding(const char *string, const char *fromcode,
+                                             enum iconv_ilseq_handler handler) {
+  using fn = uint8_t *(*)(const char *, const char *, enum iconv_ilseq_handler);
+  static fn real = next_definition<fn>("u8_strconv_from_encoding");
+  if (strconv_fail_errno != 0) {
+    errno = strconv_fail_errno;
+    return nullptr;
+  }
+  return real(string, fromcode, handler);
+}
+
+extern "C" uint8_t *u32_to_u8(const uint32_t *s, size_t n, uint8_t *resultbuf, size_t *lengthp) {
+  using fn = uint8_t *(*)(const uint32_t *, size_t, uint8_t *, size_t *);
+  static fn real = next_definition<fn>("u32_to_u8");
+  if (to_u8_fail_errno != 0) {
+    errno = to_u8_fail_errno;
+    return nullptr;
+  }
+  return real(s, n, resultbuf, lengthp);
+}
+
+extern "C" uint32_t *u32_normalize(uninorm_t nf, const uint32_t *s, size_t n, uint32_t *resultbuf,
+                                   size_t *lengthp) {
+  using fn = uint32_t *(*)(uninorm_t, const uint32_t *, size_t, uint32_t *, size_t *);
+  static fn real = next_definition<fn>("u32_normalize");
+  if (normalize_fail_errno != 0) {
+    errno = normalize_fail_errno;
+    return nullptr;
+  }
+  return real(nf, s, n, resultbuf, lengthp);
+}
 
 namespace {
 
@@ -241,6 +292,9 @@ TEST(Register, HostileInput) {
       {"a" + repeat("\u0301", 99999), none, 0, KAVO_NOT_NFC, none},
       {"a" + repeat("\u0301", 99999), none, KAVO_NORMALIZE_NFC, KAVO_PUNYCODE_BIG_OUTPUT, none},
       {repeat("\u30fb", 100000), none, 0, KAVO_CONTEXTO, none},
+      // Rules that look at the whole label for one code point, met 99,999 times.
+      {"\u0621" + repeat("\u0660", 99999), none, 0, KAVO_PUNYCODE_BIG_OUTPUT, none},
+      {repeat("\u30fb", 99999) + "\u3041", none, 0, KAVO_PUNYCODE_BIG_OUTPUT, none},
       {repeat("\U0010fffd", 100000), none, 0, KAVO_DISALLOWED, none},
       {long_umlaut, "xn--tda", 0, KAVO_UALABEL_MISMATCH, none},
       // A-labels of 10,000 bytes: the length decides first.
@@ -314,6 +368,60 @@ TEST(RegisterLocale, Latin1) {
                 {none, "xn--tda", 0, KAVO_OK, "xn--tda"},
                 {none, none, 0, KAVO_OK, none},
             });
+}
+
+// A failed conversion is KAVO_MALLOC when memory ran out and the conversion's
+// own code otherwise; nothing is stored and nothing stays allocated.
+class RegisterConversionFailure : public ::testing::Test {
+ protected:
+  void TearDown() override { strconv_fail_errno = to_u8_fail_errno = normalize_fail_errno = 0; }
+};
+
+TEST_F(RegisterConversionFailure, LocaleConversion) {
+  auto locale = kavo_test::utf8_locale();
+  if (!locale.ok()) return;
+  strconv_fail_errno = ENOMEM;
+  run_cases(kavo_register_ul, {
+                                  {raksmorgas, none, 0, KAVO_MALLOC, none},
+                                  {"foo", "xn--tda", 0, KAVO_MALLOC, none},
+                                  {none, "xn--tda", 0, KAVO_OK, "xn--tda"},  // nothing to convert
+                              });
+  strconv_fail_errno = EILSEQ;
+  run_cases(kavo_register_ul, {{raksmorgas, none, 0, KAVO_ICONV_FAIL, none}});
+}
+
+TEST_F(RegisterConversionFailure, DecodedLabelToUtf8) {
+  to_u8_fail_errno = ENOMEM;
+  run_cases(kavo_register_u8, {
+                                  {none, "xn--rksmrgs-5wao1o", 0, KAVO_MALLOC, none},
+                                  {raksmorgas, none, 0, KAVO_OK, "xn--rksmrgs-5wao1o"},
+                              });
+  to_u8_fail_errno = EILSEQ;
+  run_cases(kavo_register_u8, {{raksmorgas, "xn--rksmrgs-5wao1o", 0, KAVO_ENCODING_ERROR, none}});
+}
+
+TEST_F(RegisterConversionFailure, Normalisation) {
+  // U+0301 after U+00E4 stays as it is under NFC, but only normalising proves
+  // it, in the NFC check and in the conversion asked to normalise.
+  const std::string needs_nfc = "\u00e4\u0301";
+  normalize_fail_errno = ENOMEM;
+  run_cases(kavo_register_u8, {
+                                  {needs_nfc, none, 0, KAVO_MALLOC, none},
+                                  {needs_nfc, none, KAVO_NORMALIZE_NFC, KAVO_MALLOC, none},
+                                  {none, "xn--4ca69h", 0, KAVO_MALLOC, none},
+                                  {raksmorgas_nfd, none, KAVO_NORMALIZE_NFC, KAVO_MALLOC, none},
+                                  {"foo", none, 0, KAVO_OK, "foo"},  // never normalised
+                              });
+  normalize_fail_errno = EINVAL;
+  run_cases(kavo_register_u8, {
+                                  {needs_nfc, none, 0, KAVO_NFC, none},
+                                  {raksmorgas_nfd, none, KAVO_NORMALIZE_NFC, KAVO_NFC, none},
+                              });
+  normalize_fail_errno = 0;
+  run_cases(kavo_register_u8, {
+                                  {needs_nfc, none, 0, KAVO_OK, "xn--4ca69h"},
+                                  {none, "xn--4ca69h", 0, KAVO_OK, "xn--4ca69h"},
+                              });
 }
 
 }  // namespace

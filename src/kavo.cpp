@@ -1,0 +1,249 @@
+// kavo: converts domain names typed by a user, from the command line or one
+// per line from standard input, by lookup (to the ASCII form, the default),
+// registration of a label, or decoding to Unicode. Strings and decoded
+// results are in the encoding of the current locale.
+#include <error.h>
+#include <uniconv.h>
+#include <unistd.h>
+#include <unistr.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "kavo.h"
+#include "options.h"
+
+namespace {
+
+const char *program_name = nullptr;
+
+const char *const bug_report_address = "bug-libkavo@libkavo.org";
+const char *const home_page = "https://libkavo.org/";
+const char *const general_help = "https://libkavo.org/help/";
+
+// The MIT licence's warranty disclaimer ("show w").
+const char *const warranty_text =
+    "THE SOFTWARE IS PROVIDED \"AS IS\", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR\n"
+    "IMPLIED, INCLUDING BUT NOT LIMITED TO THE WARRANTIES OF MERCHANTABILITY,\n"
+    "FITNESS FOR A PARTICULAR PURPOSE AND NONINFRINGEMENT. IN NO EVENT SHALL THE\n"
+    "AUTHORS OR COPYRIGHT HOLDERS BE LIABLE FOR ANY CLAIM, DAMAGES OR OTHER\n"
+    "LIABILITY, WHETHER IN AN ACTION OF CONTRACT, TORT OR OTHERWISE, ARISING FROM,\n"
+    "OUT OF OR IN CONNECTION WITH THE SOFTWARE OR THE USE OR OTHER DEALINGS IN THE\n"
+    "SOFTWARE.";
+
+// The MIT licence's conditions for redistribution ("show c").
+const char *const conditions_text =
+    "Permission is hereby granted, free of charge, to any person obtaining a copy\n"
+    "of this software and associated documentation files (the \"Software\"), to deal\n"
+    "in the Software without restriction, including without limitation the rights\n"
+    "to use, copy, modify, merge, publish, distribute, sublicense, and/or sell\n"
+    "copies of the Software, and to permit persons to whom the Software is\n"
+    "furnished to do so, subject to the following conditions:\n"
+    "\n"
+    "The above copyright notice and this permission notice shall be included in all\n"
+    "copies or substantial portions of the Software.";
+
+const char *const rights_line = "Copyright (C) 2021 the libkavo authors.";
+
+// Writes out what is still buffered for standard output; a result that could
+// not be written must not end in status 0.
+void flush_results() {
+  if (std::fflush(stdout) != 0) error(EXIT_FAILURE, errno, "write error");
+  if (std::ferror(stdout)) error(EXIT_FAILURE, 0, "write error");
+}
+
+[[noreturn]] void finish(argspec_args_info *args_info) {
+  cmdline_parser_free(args_info);
+  flush_results();
+  std::exit(EXIT_SUCCESS);
+}
+
+void print_usage() {
+  std::printf("Usage: %s [OPTION]... [STRINGS]...\n", program_name);
+  std::fputs("Internationalized Domain Name (IDNA2008) convert STRINGS, or standard input.\n\n",
+             stdout);
+  std::fputs(
+      "Command line interface to the Libkavo implementation of IDNA2008.\n"
+      "\n"
+      "All strings are expected to be encoded in the locale charset.\n"
+      "\n"
+      "To process a string that starts with `-', for example `-foo', use `--'\n"
+      "to signal the end of parameters, as in `kavo --quiet -- -foo'.\n"
+      "\n"
+      "Mandatory arguments to long options are mandatory for short options too.\n",
+      stdout);
+  std::fputs(
+      "  -h, --help                Print help and exit\n"
+      "  -V, --version             Print version and exit\n",
+      stdout);
+  std::fputs(
+      "  -d, --decode              Decode (punycode) domain name\n"
+      "  -l, --lookup              Lookup domain name (default)\n"
+      "  -r, --register            Register label\n",
+      stdout);
+  std::fputs(
+      "  -T, --tr46t               Enable TR46 transitional processing\n"
+      "  -N, --tr46nt              Enable TR46 non-transitional processing\n"
+      "      --no-tr46             Disable TR46 processing\n",
+      stdout);
+  std::fputs(
+      "      --usestd3asciirules   Enable STD3 ASCII rules\n"
+      "      --no-alabelroundtrip  Disable A-label roundtrip for lookups\n"
+      "      --debug               Print debugging information\n"
+      "      --quiet               Silent operation\n",
+      stdout);
+  std::printf("\n");
+  std::printf("Report bugs to: %s\n", bug_report_address);
+  std::printf("%s home page: <%s>\n", "Libkavo", home_page);
+  std::printf("General help: <%s>\n", general_help);
+}
+
+void print_version() {
+  std::printf("%s (%s) %s\n", "kavo", "Libkavo", KAVO_VERSION);
+  std::printf("%s\n", rights_line);
+  std::printf("\n");
+  std::fputs(
+      "License MIT: <https://opensource.org/licenses/MIT>.\n"
+      "This is free software: you are free to change and redistribute it.\n"
+      "There is NO WARRANTY, to the extent permitted by law.\n",
+      stdout);
+  std::printf("\n");
+  std::printf("Written by the libkavo authors.\n");
+}
+
+void print_greeting() {
+  std::fprintf(stderr, "%s %s\n", "libkavo", KAVO_VERSION);
+  std::fprintf(stderr, "%s\n", rights_line);
+  std::fputs(
+      "This program comes with ABSOLUTELY NO WARRANTY; for details type `show w'.\n"
+      "This is free software, and you are welcome to redistribute it\n"
+      "under certain conditions; type `show c' for details.\n"
+      "\n",
+      stderr);
+}
+
+// Writes a string byte by byte on standard error, then, where they can be
+// had, its UTF-8 form (when that differs) and its code points.
+void dump(const char *label, const char *s) {
+  uint8_t *utf8 = u8_strconv_from_encoding(s, locale_charset(), iconveh_error);
+  uint32_t *ucs4 = nullptr;
+  size_t ucs4_len = 0;
+  if (utf8) ucs4 = u8_to_u32(utf8, u8_strlen(utf8), nullptr, &ucs4_len);
+
+  for (size_t i = 0; s[i] != '\0'; ++i)
+    std::fprintf(stderr, "%s[%lu] = 0x%02x\n", label, static_cast<unsigned long>(i),
+                 static_cast<unsigned>(static_cast<unsigned char>(s[i])));
+  if (utf8 && std::strcmp(reinterpret_cast<const char *>(utf8), s) != 0)
+    for (size_t i = 0; utf8[i] != '\0'; ++i)
+      std::fprintf(stderr, "UTF-8 %s[%lu] = 0x%02x\n", label, static_cast<unsigned long>(i),
+                   static_cast<unsigned>(utf8[i]));
+  if (utf8 && ucs4)
+    for (size_t i = 0; i < ucs4_len; ++i)
+      std::fprintf(stderr, "UCS-4 %s[%lu] = U+%04x\n", label, static_cast<unsigned long>(i),
+                   static_cast<unsigned>(ucs4[i]));
+  std::free(ucs4);
+  std::free(utf8);
+}
+
+// Converts one string and prints its result; the first failure ends the
+// program with status 1, after the results printed so far.
+void process_input(char *s, const argspec_args_info &args_info, int flags) {
+  size_t len = std::strlen(s);
+  if (len > 0 && s[len - 1] == '\n') s[len - 1] = '\0';
+
+  if (std::strcmp(s, "show w") == 0) {
+    std::printf("%s\n", warranty_text);
+    return;
+  }
+  if (std::strcmp(s, "show c") == 0) {
+    std::printf("%s\n", conditions_text);
+    return;
+  }
+
+  if (args_info.debug_given) dump("input", s);
+
+  char *result = nullptr;
+  const char *mode;
+  int rc;
+  if (args_info.register_given) {
+    mode = "register";
+    rc = kavo_register_ul(s, nullptr, &result, flags);
+  } else if (args_info.decode_given) {
+    mode = "decode";
+    rc = kavo_to_unicode_lzlz(s, &result, 0);
+  } else {
+    mode = "toAscii";
+    rc = kavo_to_ascii_lz(s, &result, flags);
+  }
+  // error() flushes standard output before it writes the failure line.
+  if (rc != KAVO_OK) error(EXIT_FAILURE, 0, "%s: %s", mode, kavo_strerror(rc));
+
+  const char *output = result ? result : "";
+  if (args_info.debug_given) dump("output", output);
+  std::printf("%s\n", output);
+  kavo_free(result);
+}
+
+int flags_from(const argspec_args_info &args_info) {
+  int flags = KAVO_NONTRANSITIONAL;
+  if (args_info.tr46t_given)
+    flags = KAVO_TRANSITIONAL;
+  else if (args_info.tr46nt_given)
+    flags = KAVO_NONTRANSITIONAL;
+  else if (args_info.no_tr46_given)
+    flags = KAVO_NO_TR46;
+  if (args_info.usestd3asciirules_given) flags |= KAVO_USE_STD3_ASCII_RULES;
+  if (args_info.no_alabelroundtrip_given) flags |= KAVO_NO_ALABEL_ROUNDTRIP;
+  return flags;
+}
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+  std::setlocale(LC_ALL, "");
+
+  program_name = argv[0];
+  if (!program_name) {
+    std::fputs("A NULL argv[0] was passed through an exec system call.\n", stderr);
+    std::abort();
+  }
+
+  argspec_args_info args_info;
+  cmdline_parser(argc, argv, &args_info);  // ends the process if it fails
+
+  if (args_info.version_given) {
+    print_version();
+    finish(&args_info);
+  }
+  if (args_info.help_given) {
+    print_usage();
+    finish(&args_info);
+  }
+
+  bool interactive = !args_info.quiet_given && args_info.inputs_num == 0 && isatty(fileno(stdin));
+  if (interactive) print_greeting();
+  if (args_info.debug_given) std::fprintf(stderr, "Charset: %s\n", locale_charset());
+  if (interactive)
+    std::fputs("Type each input string on a line by itself, terminated by a newline character.\n",
+               stderr);
+
+  int flags = flags_from(args_info);
+
+  if (args_info.inputs_num > 0) {
+    for (uint32_t i = 0; i < args_info.inputs_num; ++i)
+      process_input(args_info.inputs[i], args_info, flags);
+  } else {
+    // One buffer, grown by getline to the longest line and reused.
+    char *line = nullptr;
+    size_t capacity = 0;
+    while (getline(&line, &capacity, stdin) != -1) process_input(line, args_info, flags);
+    int read_errno = errno;
+    std::free(line);
+    if (std::ferror(stdin)) error(EXIT_FAILURE, read_errno, "%s", "input error");
+  }
+
+  finish(&args_info);
+}

@@ -1,0 +1,463 @@
+// The domain lookup and its label conversion: null input and flags, label
+// kinds (ASCII, A-label, U-label), the length limits, which code wins, what
+// is stored, the whole lookup against the plain steps, the round-trip
+// property, and input that is broken or very large.
+#include <dlfcn.h>
+#include <uninorm.h>
+#include <unistr.h>
+
+#include <random>
+#include <string>
+
+#include "internal.h"
+#include "lookup_reference.h"
+#include "test_util.h"
+
+using kavo_test::code_name;
+using kavo_test::kavo_ptr;
+using kavo_test::utf8;
+
+namespace {
+// Hex of the input for failure messages, cut short for huge inputs.
+std::string show(const std::string &s) {
+  if (s.size() <= 80) return kavo_test::hex(s);
+  return kavo_test::hex(s.substr(0, 80)) + "... (" + std::to_string(s.size()) + " bytes)";
+}
+}  // namespace
+
+// Counts the normalisations and conversions that a lookup asks libunistring
+// for, so that the tests can tell the shortcuts are taken.
+namespace {
+int normalize_calls = 0;
+int u8_to_u32_calls = 0;
+int u32_to_u8_calls = 0;
+}  // namespace
+
+extern "C" uint32_t *u32_normalize(uninorm_t nf, const uint32_t *s, size_t n, uint32_t *resultbuf,
+                                   size_t *lengthp) {
+  using fn = uint32_t *(*)(uninorm_t, const uint32_t *, size_t, uint32_t *, size_t *);
+  static fn real = reinterpret_cast<fn>(dlsym(RTLD_NEXT, "u32_normalize"));
+  ++normalize_calls;
+  return real(nf, s, n, resultbuf, lengthp);
+}
+extern "C" uint32_t *u8_to_u32(const uint8_t *s, size_t n, uint32_t *resultbuf, size_t *lengthp) {
+  using fn = uint32_t *(*)(const uint8_t *, size_t, uint32_t *, size_t *);
+  static fn real = reinterpret_cast<fn>(dlsym(RTLD_NEXT, "u8_to_u32"));
+  ++u8_to_u32_calls;
+  return real(s, n, resultbuf, lengthp);
+}
+extern "C" uint8_t *u32_to_u8(const uint32_t *s, size_t n, uint8_t *resultbuf, size_t *lengthp) {
+  using fn = uint8_t *(*)(const uint32_t *, size_t, uint8_t *, size_t *);
+  static fn real = reinterpret_cast<fn>(dlsym(RTLD_NEXT, "u32_to_u8"));
+  ++u32_to_u8_calls;
+  return real(s, n, resultbuf, lengthp);
+}
+
+namespace {
+
+int lookup(const std::string &in, std::string *out, int flags) {
+  uint8_t *result = nullptr;
+  int rc = kavo_lookup_u8(reinterpret_cast<const uint8_t *>(in.c_str()), &result, flags);
+  if (rc == KAVO_OK) {
+    EXPECT_NE(result, nullptr);
+    *out = reinterpret_cast<char *>(result);
+  }
+  kavo_free(result);
+  return rc;
+}
+
+struct Case {
+  std::string in;
+  std::vector<int> flags;
+  int expected;
+  std::string out;  // when expected is KAVO_OK; same_as_input: the input itself
+};
+
+const std::string same_as_input = "\x01";
+
+void expect_cases(const std::vector<Case> &cases) {
+  for (const Case &c : cases) {
+    for (int flags : c.flags) {
+      std::string out;
+      int rc = lookup(c.in, &out, flags);
+      EXPECT_EQ(rc, c.expected) << "input " << show(c.in) << " flags 0x" << std::hex << flags
+                                << ": got " << code_name(rc) << ", want " << code_name(c.expected);
+      if (rc == KAVO_OK && c.expected == KAVO_OK) {
+        const std::string &want = c.out == same_as_input ? c.in : c.out;
+        EXPECT_EQ(out, want) << "input " << show(c.in) << " flags 0x" << std::hex << flags
+                             << ": got " << show(out) << ", want " << show(want);
+      }
+    }
+  }
+}
+
+// A-label of code points, encoded without a length limit.
+std::string alabel_of(std::u32string_view u) {
+  char buf[512];
+  size_t n = sizeof buf;
+  EXPECT_EQ(_kavo_punycode_encode(u.size(), reinterpret_cast<const uint32_t *>(u.data()), &n, buf),
+            KAVO_OK);
+  return "xn--" + std::string(buf, n);
+}
+
+TEST(Lookup, NullInputIsNoError) {
+  uint8_t sentinel = 0;
+  uint8_t *out = &sentinel;
+  for (int flags : {0, 0x0C, 0x48, 0x82, -1}) {
+    out = &sentinel;
+    EXPECT_EQ(kavo_lookup_u8(nullptr, &out, flags), KAVO_OK);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(kavo_lookup_u8(nullptr, nullptr, flags), KAVO_OK);
+  }
+}
+
+TEST(Lookup, ContradictoryFlagsFailBeforeTheInputIsRead) {
+  for (int flags : {0x0C, 0x48, 0x44, 0x4C, 0x82, 0x8E}) {
+    for (const char *in : {"example.com", "\xF8\xBF\xBF\xBF\xBF", ""}) {
+      uint8_t sentinel = 0;
+      uint8_t *out = &sentinel;
+      EXPECT_EQ(kavo_lookup_u8(reinterpret_cast<const uint8_t *>(in), &out, flags),
+                KAVO_INVALID_FLAGS)
+          << show(in) << " flags " << flags;
+      EXPECT_EQ(out, &sentinel);
+    }
+  }
+  // Bits without a meaning are ignored; 0x40 alone and 0x02 are accepted.
+  expect_cases({{"example.com", {0x10, 0x100, 0x40, 0x02, 0x42, 0x8000}, KAVO_OK, same_as_input}});
+}
+
+TEST(Lookup, EmptyLabelsAndDots) {
+  const std::vector<int> flags{0, 0x04, 0x08, 0x20, 0x24, 0x28, 0x40, 0x60, 0x80, 0xC0};
+  expect_cases({
+      {"", flags, KAVO_OK, ""},
+      {".", flags, KAVO_OK, "."},
+      {"..", flags, KAVO_OK, ".."},
+      {"a..b", flags, KAVO_OK, "a..b"},
+      {".a", flags, KAVO_OK, ".a"},
+      {"example.com.", flags, KAVO_OK, "example.com."},
+  });
+}
+
+TEST(Lookup, LengthLimits) {
+  const std::string l63(63, 'a'), l62(62, 'b'), l61(61, 'c'), l64(64, 'd');
+  const std::string n253 = l63 + "." + l63 + "." + l63 + "." + l61;
+  const std::string n254 = l63 + "." + l63 + "." + l63 + "." + l62;
+  const std::vector<int> flags{0, 0x04, 0x08, 0x20, 0x24, 0x28, 0x40, 0x60, 0x80, 0xC0};
+  ASSERT_EQ(n253.size(), 253u);
+  expect_cases({
+      {n253, flags, KAVO_OK, same_as_input},
+      {n254, flags, KAVO_TOO_BIG_DOMAIN, ""},
+      {n253 + ".", flags, KAVO_OK, same_as_input},
+      {n254 + ".", flags, KAVO_TOO_BIG_DOMAIN, ""},
+      {n253 + "..", flags, KAVO_TOO_BIG_DOMAIN, ""},
+      {l63, flags, KAVO_OK, same_as_input},
+      {l64, {0x40, 0x60, 0xC0}, KAVO_TOO_BIG_LABEL, ""},
+      {l64, {0, 0x04, 0x08}, KAVO_TOO_BIG_LABEL, ""},
+      {l64 + "." + n253, {0x40}, KAVO_TOO_BIG_LABEL, ""},
+      // Within the limit after mapping: capitals and a dropped soft hyphen.
+      {std::string(63, 'A') + utf8(U"\u00AD"), {0, 0x04, 0x24}, KAVO_OK, l63},
+      // The label limit is on the converted label: 20 U-labels of 12 bytes
+      // each as A-labels overflow the name.
+      {[] {
+         std::string s;
+         for (int i = 0; i < 20; ++i) s += utf8(U"b\u00FCcher\u00FCbung.");
+         return s;
+       }(),
+       {0, 0x04, 0x40},
+       KAVO_TOO_BIG_DOMAIN,
+       ""},
+  });
+}
+
+TEST(Lookup, AsciiLabelsWithoutTr46KeepTheirBytes) {
+  expect_cases({
+      {"ABC", {0x40, 0x60}, KAVO_OK, "ABC"},
+      {"a b.$x.a_b", {0x40, 0x60}, KAVO_OK, same_as_input},
+      {"XN--ABC", {0x40, 0x60}, KAVO_OK, "XN--ABC"},
+      {"Xn--te_", {0x40}, KAVO_OK, "Xn--te_"},
+      {"-.-a.a-.-a-.--", {0x40, 0x60}, KAVO_OK, same_as_input},
+      {"ab--c", {0x40}, KAVO_OK, "ab--c"},
+      // With TR46 processing, capitals are lowered and hyphens checked.
+      {"ABC", {0, 0x04, 0x24}, KAVO_OK, "abc"},
+      {"-a", {0, 0x04, 0x24}, KAVO_HYPHEN_STARTEND, ""},
+      {"ab--c", {0, 0x04}, KAVO_2HYPHEN, ""},
+  });
+}
+
+TEST(Lookup, ALabels) {
+  std::string long_ulabel = utf8(U"dominiomuylargoconmuchas");
+  for (int i = 0; i < 32; ++i) long_ulabel += utf8(U"\u00F1");
+  const std::u32string long_u32 = U"dominiomuylargoconmuchas" + std::u32string(32, U'\u00F1');
+  const std::string alabel63 = alabel_of(long_u32);
+  const std::string alabel64 = alabel_of(long_u32 + U"\u00F1");
+  ASSERT_EQ(alabel63.size(), 63u);
+  ASSERT_EQ(alabel64.size(), 64u);
+  const std::vector<int> all{0, 0x04, 0x08, 0x20, 0x24, 0x28, 0x40, 0x60};
+  expect_cases({
+      {"xn--", {0, 0x04, 0x08, 0x40, 0x60}, KAVO_PUNYCODE_BAD_INPUT, ""},
+      {"xn---", {0, 0x04, 0x08, 0x40, 0x60}, KAVO_PUNYCODE_BAD_INPUT, ""},
+      {"xn--te_", {0, 0x08, 0x40}, KAVO_ALABEL_ROUNDTRIP_FAILED, ""},
+      {"xn--te_", {0xC0}, KAVO_OK, "xn--te_"},
+      {"xn--rksmrgs-5wao1o", all, KAVO_OK, "xn--rksmrgs-5wao1o"},
+      {utf8(U"r\u00E4ksm\u00F6rg\u00E5s"), all, KAVO_OK, "xn--rksmrgs-5wao1o"},
+      {long_ulabel, all, KAVO_OK, alabel63},
+      {alabel63, all, KAVO_OK, alabel63},
+      {long_ulabel + utf8(U"\u00F1"), all, KAVO_PUNYCODE_BIG_OUTPUT, ""},
+      {alabel64, {0, 0x04, 0x08, 0x40}, KAVO_PUNYCODE_BIG_OUTPUT, ""},
+      {alabel64, {0xC0}, KAVO_TOO_BIG_LABEL, ""},
+      // Digits in upper case re-encode in lower case; only ASCII letters are
+      // folded for the comparison.
+      {"xn--ZCA", {0x40}, KAVO_OK, "xn--zca"},
+      {"xn--Bcher-KVA", {0x40}, KAVO_DISALLOWED, ""},
+      {"xn--bcher-KVA.example", {0, 0x04, 0x08, 0x40}, KAVO_OK, "xn--bcher-kva.example"},
+      // A non-ASCII byte makes a U-label, whatever its prefix.
+      {utf8(U"xn--\u00EFdn"), {0x40}, KAVO_2HYPHEN, ""},
+      // Decoding to a low surrogate (which the decoder lets through).
+      {"xn--r49b", {0x40, 0x60}, KAVO_ENCODING_ERROR, ""},
+      // Decoding to a label that is not in NFC: "a" and U+0301.
+      {alabel_of(U"a\u0301"), {0x40}, KAVO_NOT_NFC, ""},
+      {alabel_of(U"a\u0301"), {0x41}, KAVO_ALABEL_ROUNDTRIP_FAILED, ""},
+      {alabel_of(U"a\u0301"), {0, 0x01, 0x04, 0x08}, KAVO_NOT_NFC, ""},
+      // Taken as they stand with KAVO_NO_ALABEL_ROUNDTRIP.
+      {"xn--zca.xn--ZZZ", {0xC0}, KAVO_OK, same_as_input},
+      {"xn--zca", {0x80, 0x84}, KAVO_OK, "xn--zca"},
+      {"xn--wca", {0x80}, KAVO_INVALID_NONTRANSITIONAL, ""},
+  });
+}
+
+TEST(Lookup, ULabelsByFlags) {
+  expect_cases({
+      {utf8(U"\u00E2\u02DC\u00BA"), {0x40}, KAVO_DISALLOWED, ""},
+      {utf8(U"\u00E2\u02DC\u00BA"), {0x04, 0x08}, KAVO_ALABEL_ROUNDTRIP_FAILED, ""},
+      {utf8(U"\u00E2\u02DC\u00BA"), {0x24, 0x28}, KAVO_OK, alabel_of(U"\u00E2o")},
+      {utf8(U"_\u00FC"), {0x40, 0x60}, KAVO_DISALLOWED, ""},
+      {utf8(U"_\u00FC"), {0x04, 0x08, 0}, KAVO_OK, "xn--_-eha"},
+      {utf8(U"_\u00FC"), {0x24, 0x28}, KAVO_OK, "xn--tda"},
+      {utf8(U"\u00E4_x"), {0x04}, KAVO_OK, "xn--_x-uia"},
+      {utf8(U"\u00B7"), {0, 0x08, 0x40}, KAVO_OK, "xn--uba"},
+      {utf8(U"\u19DA"), {0, 0x08, 0x40}, KAVO_DISALLOWED, ""},
+      {utf8(U"\u0378"), {0x40}, KAVO_UNASSIGNED, ""},
+      {utf8(U"foo\u094D\u200D"), {0x40}, KAVO_OK, "xn--foo-umh4320a"},
+      {utf8(U"\u094D\u200D"), {0x40}, KAVO_LEADING_COMBINING, ""},
+      {utf8(U"\u200C"), {0x40}, KAVO_CONTEXTJ, ""},
+      {utf8(U"foo\u200Cee"), {0, 0x08}, KAVO_CONTEXTJ, ""},
+      {utf8(U"foo\u200Cee"), {0x04}, KAVO_OK, "fooee"},
+      {utf8(U"\u0440\u0444"), {0x40}, KAVO_OK, "xn--p1ai"},
+      {utf8(U"\u0420\u0424"), {0x40}, KAVO_DISALLOWED, ""},
+      {utf8(U"\u0420\u0424"), {0, 0x04}, KAVO_OK, "xn--p1ai"},
+      {utf8(U"\u03A3\u0391"), {0x40}, KAVO_DISALLOWED, ""},
+      // Without KAVO_NORMALIZE_NFC a decomposed label fails as it stands.
+      {utf8(U"a\u0301"), {0x40}, KAVO_NOT_NFC, ""},
+      {utf8(U"a\u0301"), {0x41, 0, 0x04}, KAVO_OK, "xn--1ca"},
+      // Transitional processing runs no IDNA2008 test on the label.
+      {utf8(U"\u00E4\u2260"), {0x04}, KAVO_OK, alabel_of(U"\u00E4\u2260")},
+      // U+2260 is DISALLOWED in IDNA2008, but disallowed_STD3_valid in UTS #46:
+      // tolerated without the STD3 rules, removed with them.
+      {utf8(U"\u00E4\u2260"), {0, 0x08}, KAVO_OK, alabel_of(U"\u00E4\u2260")},
+      {utf8(U"\u00E4\u2260"), {0x28}, KAVO_OK, "xn--4ca"},
+      {utf8(U"\u00E4\u2260"), {0x40, 0x60}, KAVO_DISALLOWED, ""},
+      {utf8(U"\u0628o\u0638"), {0, 0x40}, KAVO_BIDI, ""},
+      // With KAVO_NO_ALABEL_ROUNDTRIP the undecodable encoding is kept.
+      {utf8(U"\u00E2\u02DC\u00BA"), {0x84, 0x80}, KAVO_OK, alabel_of(U"\u00E2 \u0303o")},
+  });
+}
+
+TEST(Lookup, Tr46Processing) {
+  expect_cases({
+      {"_443._tcp.example.com", {0, 0x04, 0x08, 0x40, 0x60}, KAVO_OK, same_as_input},
+      {"_443._tcp.example.com", {0x24, 0x28}, KAVO_OK, "443.tcp.example.com"},
+      {utf8(U"\u32FF"), {0, 0x04, 0x20, 0x24}, KAVO_OK, "xn--nnqt1l"},
+      {utf8(U"\u00DFss.example"), {0, 0x08}, KAVO_OK, "xn--ss-fia.example"},
+      {utf8(U"\u00DFss.example"), {0x04, 0x24}, KAVO_OK, "ssss.example"},
+      {utf8(U"00adout\u00AD\u00EDdn.example"), {0, 0x04}, KAVO_OK, "xn--00adoutdn-m5a.example"},
+      {utf8(U"bla\u030Ab\u00E6rgr\u00F8d.no"), {0, 0x04}, KAVO_OK, "xn--blbrgrd-fxak7p.no"},
+      {"xn--te_", {0, 0x08}, KAVO_ALABEL_ROUNDTRIP_FAILED, ""},
+      {"With.IDN-cname.EXAMPLE", {0, 0x04}, KAVO_OK, "with.idn-cname.example"},
+      {utf8(U"a\u3002b\uFF0Ec\uFF61d"), {0, 0x04, 0x24}, KAVO_OK, "a.b.c.d"},
+      {utf8(U"a\u3002b"), {0x40}, KAVO_DISALLOWED, ""},
+      {utf8(U"a\uFF0Eb"), {0x40}, KAVO_DISALLOWED, ""},
+      {utf8(U"a\uFF61b"), {0x40}, KAVO_DISALLOWED, ""},
+      {"\xF8\xBF\xBF\xBF\xBF", {0x08, 0, 0x04, 0x40}, KAVO_ENCODING_ERROR, ""},
+      // TR46 reports its last failing label; the lookup would have failed on
+      // the first label, but TR46 runs first.
+      {"xn--te_.ab--c", {0, 0x08}, KAVO_2HYPHEN, ""},
+      // A decoding failure in TR46 ends everything at once.
+      {"ab--c.xn--", {0, 0x08}, KAVO_PUNYCODE_BAD_INPUT, ""},
+      // The lookup's first failing label decides once TR46 has passed all.
+      {utf8(U"xn--te_.\u00E2\u02DC\u00BA.") + std::string(64, 'a'), {0, 0x08},
+       KAVO_ALABEL_ROUNDTRIP_FAILED, ""},
+      {std::string(64, 'a') + ".xn--te_", {0, 0x08}, KAVO_TOO_BIG_LABEL, ""},
+  });
+}
+
+TEST(Lookup, NothingIsStoredOnFailureAndNothingNeedsAPlace) {
+  for (const char *in : {"xn--", "\xFF", "\xEF\xBF\xBD", "xn--te_", "a\xE2\x82.b"}) {
+    for (int flags : {0, 0x04, 0x40}) {
+      uint8_t sentinel = 0;
+      uint8_t *out = &sentinel;
+      const int rc = kavo_lookup_u8(reinterpret_cast<const uint8_t *>(in), &out, flags);
+      EXPECT_NE(rc, KAVO_OK) << show(in) << " flags " << flags;
+      EXPECT_EQ(out, &sentinel) << show(in) << " flags " << flags;
+      EXPECT_EQ(kavo_lookup_u8(reinterpret_cast<const uint8_t *>(in), nullptr, flags), rc);
+    }
+  }
+  EXPECT_EQ(kavo_lookup_u8(reinterpret_cast<const uint8_t *>("b\xC3\xBC" "cher.de"), nullptr, 0),
+            KAVO_OK);
+}
+
+// An ASCII name is looked up without any normalisation or conversion; a
+// name in NFC without normalisation; a label is converted from UTF-8 once.
+TEST(Lookup, ShortcutsAreTaken) {
+  auto counts = [](const char *in, int flags) {
+    normalize_calls = u8_to_u32_calls = u32_to_u8_calls = 0;
+    EXPECT_EQ(kavo_lookup_u8(reinterpret_cast<const uint8_t *>(in), nullptr, flags), KAVO_OK) << in;
+    return std::to_string(normalize_calls) + " " + std::to_string(u8_to_u32_calls) + " " +
+           std::to_string(u32_to_u8_calls);
+  };
+  EXPECT_EQ(counts("www.Example.COM", 0), "0 0 0");
+  EXPECT_EQ(counts("www.example.com", 0x04), "0 0 0");
+  EXPECT_EQ(counts("www.example.com", 0x40), "0 0 0");
+  EXPECT_EQ(counts("_tcp.example.com", 0x28), "0 0 0");
+  // U-labels: no conversion; normalisation only for a label that the quick
+  // check cannot clear (here, none).
+  EXPECT_EQ(counts("b\xC3\xBC" "cher.example", 0), "0 0 0");
+  EXPECT_EQ(counts("b\xC3\xBC" "cher.example", 0x09), "0 0 0");
+  // An A-label: decoded once; only the NFC check of the decoded label may
+  // normalise.
+  EXPECT_EQ(counts("xn--bcher-kva.example", 0).substr(1), " 0 0");
+  EXPECT_LE(normalize_calls, 1);
+}
+
+// The lookup with its shortcuts against the plain steps, on generated names
+// under every flag set (including NFC, the round trip switched off, and
+// contradictions).
+TEST(LookupAgainstPlainSteps, GeneratedNames) {
+  const int flag_sets[] = {0,    0x01, 0x04, 0x05, 0x08, 0x09, 0x20, 0x21, 0x24,
+                           0x28, 0x40, 0x41, 0x60, 0x80, 0x84, 0xA8, 0xC0, 0xC1};
+  std::mt19937 rng(1203);
+  const char *broken[] = {"\xC3", "\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80"};
+  for (int i = 0; i < 12000; ++i) {
+    std::string in = utf8(reference::random_name(rng, true));
+    if (i % 40 == 0) in.insert(rng() % (in.size() + 1), broken[rng() % std::size(broken)]);
+    for (int flags : flag_sets) {
+      std::string want_out, got_out;
+      const int want =
+          reference::lookup(reinterpret_cast<const uint8_t *>(in.c_str()), &want_out, flags);
+      const int got = lookup(in, &got_out, flags);
+      ASSERT_EQ(got, want) << "input " << show(in) << " flags 0x" << std::hex << flags << ": got "
+                           << code_name(got) << ", want " << code_name(want);
+      if (want == KAVO_OK) {
+        ASSERT_EQ(got_out, want_out) << "input " << show(in) << " flags 0x" << std::hex << flags;
+      }
+    }
+  }
+}
+
+// The label conversion of single UTF-8 labels against the plain steps.
+TEST(LookupAgainstPlainSteps, LabelConversion) {
+  const int flag_sets[] = {0x08, 0x09, 0x04, 0x28, 0x40, 0x41, 0x60, 0x88, 0xC0};
+  std::mt19937 rng(77);
+  for (int i = 0; i < 20000; ++i) {
+    std::string label = utf8(reference::random_name(rng, true, 4));
+    label = label.substr(0, label.find('.'));
+    if (i % 30 == 0) label += "\xE2\x82";
+    for (int flags : flag_sets) {
+      uint8_t want[63], got[63];
+      size_t want_len = 63, got_len = 63;
+      const auto *s = reinterpret_cast<const uint8_t *>(label.data());
+      const int want_rc = reference::label_to_ascii(s, label.size(), want, &want_len, flags);
+      const int got_rc = _kavo_label_to_ascii(s, label.size(), got, &got_len, flags);
+      ASSERT_EQ(got_rc, want_rc) << "label " << show(label) << " flags 0x" << std::hex << flags
+                                 << ": got " << code_name(got_rc) << ", want "
+                                 << code_name(want_rc);
+      if (want_rc == KAVO_OK) {
+        ASSERT_EQ(std::string(reinterpret_cast<char *>(got), got_len),
+                  std::string(reinterpret_cast<char *>(want), want_len))
+            << show(label);
+      }
+    }
+  }
+}
+
+// Whatever the lookup accepts decodes to a name that looks up to the same
+// result, and the result looks up to itself. This holds under the flags that
+// check every label the lookup lets through by the rules that the second
+// lookup applies, for names typed as Unicode (not as A-labels, which TR46
+// keeps as given: in transitional processing "xn--zca" stays while its
+// decoded form U+00DF is mapped to "ss").
+TEST(LookupProperty, ResultDecodesAndLooksUpToItself) {
+  std::mt19937 rng(20260);
+  int accepted = 0;
+  for (int i = 0; i < 15000; ++i) {
+    std::string in = utf8(reference::random_name(rng, false));
+    for (int flags : {0, 0x04, 0x08, 0x20, 0x24, 0x28, 0x40, 0x60}) {
+      std::string r;
+      if (lookup(in, &r, flags) != KAVO_OK) continue;
+      ++accepted;
+      char *decoded = nullptr;
+      ASSERT_EQ(kavo_to_unicode_8z8z(r.c_str(), &decoded, 0), KAVO_OK) << show(r);
+      kavo_ptr<char> hold(decoded);
+      std::string again;
+      int rc = lookup(decoded, &again, flags);
+      ASSERT_EQ(rc, KAVO_OK) << "input " << show(in) << " flags 0x" << std::hex << flags
+                             << " result " << r << " decoded " << show(decoded) << ": "
+                             << code_name(rc);
+      ASSERT_EQ(again, r) << "input " << show(in) << " flags 0x" << std::hex << flags;
+      rc = lookup(r, &again, flags);
+      ASSERT_EQ(rc, KAVO_OK) << r << " flags 0x" << std::hex << flags << ": " << code_name(rc);
+      ASSERT_EQ(again, r) << " flags 0x" << std::hex << flags;
+    }
+  }
+  // The corpus is not all rejected.
+  EXPECT_GT(accepted, 15000);
+}
+
+// Broken and very large input: each fails with its code, stores nothing and
+// leaks nothing (the sanitizer build checks that), in time and memory linear
+// in its size.
+TEST(LookupBadInput, BrokenAndHugeNames) {
+  std::string megabyte(1 << 20, 'a');
+  std::string labels;
+  for (int i = 0; i < 1000000; ++i) labels += "a.";
+  std::string marks = "a";
+  for (int i = 0; i < 5000; ++i) marks += utf8(U"\u0301");
+  std::string leading_marks;
+  for (int i = 0; i < 5000; ++i) leading_marks += utf8(U"\u0301");
+  std::string joiners = "a";
+  for (int i = 0; i < 3000; ++i) joiners += utf8(U"\u094D\u200D\u0301\u200C");
+  std::string big_ulabel;
+  for (int i = 0; i < 100000; ++i) big_ulabel += utf8(U"\u00E4");
+  std::string soft_hyphens = "a";
+  for (int i = 0; i < 500000; ++i) soft_hyphens += utf8(U"\u00AD");
+  std::string invalid_tail = megabyte + "\xC3";
+
+  const std::vector<int> tr46{0, 0x04, 0x20, 0x24};
+  const std::vector<int> no_tr46{0x40, 0x41, 0x60, 0xC0};
+  expect_cases({
+      {megabyte, tr46, KAVO_TOO_BIG_DOMAIN, ""},
+      {megabyte, no_tr46, KAVO_TOO_BIG_LABEL, ""},
+      {labels, tr46, KAVO_TOO_BIG_DOMAIN, ""},
+      {labels, no_tr46, KAVO_TOO_BIG_DOMAIN, ""},
+      {marks, tr46, KAVO_TOO_BIG_DOMAIN, ""},
+      {marks, {0x40, 0x60}, KAVO_NOT_NFC, ""},
+      {marks, {0x41, 0x61}, KAVO_PUNYCODE_BIG_OUTPUT, ""},
+      {leading_marks, {0x40, 0x41}, KAVO_LEADING_COMBINING, ""},
+      {joiners, {0x41}, KAVO_CONTEXTJ, ""},
+      {big_ulabel, tr46, KAVO_TOO_BIG_DOMAIN, ""},
+      {big_ulabel, {0x40, 0x41}, KAVO_PUNYCODE_BIG_OUTPUT, ""},
+      {big_ulabel, {0xC0}, KAVO_PUNYCODE_BIG_OUTPUT, ""},
+      {soft_hyphens, tr46, KAVO_OK, "a"},
+      {soft_hyphens, {0x40}, KAVO_DISALLOWED, ""},
+      {invalid_tail, tr46, KAVO_ENCODING_ERROR, ""},
+      // Without TR46 the label is not ASCII, so it is converted (and found
+      // broken) before its length matters.
+      {invalid_tail, {0x40}, KAVO_ENCODING_ERROR, ""},
+      {"a." + invalid_tail, {0x40}, KAVO_ENCODING_ERROR, ""},
+      {megabyte + "." + invalid_tail, {0x40}, KAVO_TOO_BIG_LABEL, ""},
+      {"a.\xC3", {0x40}, KAVO_ENCODING_ERROR, ""},
+      {"\xC0\x80", {0, 0x40}, KAVO_ENCODING_ERROR, ""},
+      {"a\xED\xA0\x80", {0, 0x40}, KAVO_ENCODING_ERROR, ""},
+  });
+}
+
+}  // namespace
