@@ -82,10 +82,18 @@ std::vector<uint32_t> zero_terminated(const std::u32string &s) {
   return v;
 }
 
-TEST(HostileSizes, EveryEntryPointReturnsItsCode) {
+// One test per input, so that they can run side by side.
+constexpr int case_count = 11;
+
+class HostileInput : public ::testing::TestWithParam<int> {};
+
+TEST_P(HostileInput, EveryEntryPointReturnsItsCode) {
   auto locale = kavo_test::utf8_locale();
   ASSERT_TRUE(locale.ok());
-  for (const hostile_case &c : cases()) {
+  const auto all = cases();
+  ASSERT_EQ(all.size(), size_t{case_count});
+  {
+    const hostile_case &c = all[static_cast<size_t>(GetParam())];
     SCOPED_TRACE(c.what);
     const std::string u8 = utf8(c.input);
     const auto *b = reinterpret_cast<const uint8_t *>(u8.c_str());
@@ -95,10 +103,12 @@ TEST(HostileSizes, EveryEntryPointReturnsItsCode) {
     struct lookup_mode {
       int flags, code;
     };
-    for (auto [flags, code] : {lookup_mode{0, x.lookup_tr46}, {KAVO_TRANSITIONAL, x.lookup_tr46_transitional},
-                               {KAVO_NO_TR46, x.lookup_no_tr46},
-                               {KAVO_NO_TR46 | KAVO_NORMALIZE_NFC, x.lookup_no_tr46_nfc},
-                               {KAVO_NO_TR46 | KAVO_NO_ALABEL_ROUNDTRIP, x.lookup_raw}}) {
+    const lookup_mode modes[] = {{0, x.lookup_tr46},
+                                 {KAVO_TRANSITIONAL, x.lookup_tr46_transitional},
+                                 {KAVO_NO_TR46, x.lookup_no_tr46},
+                                 {KAVO_NO_TR46 | KAVO_NORMALIZE_NFC, x.lookup_no_tr46_nfc},
+                                 {KAVO_NO_TR46 | KAVO_NO_ALABEL_ROUNDTRIP, x.lookup_raw}};
+    for (auto [flags, code] : modes) {
       SCOPED_TRACE("flags " + std::to_string(flags));
       uint8_t *o8 = nullptr;
       EXPECT_EQ(code_name(kavo_lookup_u8(b, &o8, flags)), code_name(code));
@@ -141,6 +151,8 @@ TEST(HostileSizes, EveryEntryPointReturnsItsCode) {
     EXPECT_EQ(o, nullptr);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(HostileSizes, HostileInput, ::testing::Range(0, case_count));
 
 // The Punycode codec on a million code points or bytes, with the capacities
 // its callers give (59 bytes, 63 code points) and with room for everything.
