@@ -54,8 +54,10 @@ std::string show(const label &s) {
 // A result: quoted when it is printable ASCII, else in hex.
 std::string text(const label &s) {
   if (!s) return "null";
-  for (unsigned char ch : *s)
+  for (char c : *s) {
+    const auto ch = static_cast<unsigned char>(c);
     if (ch < 0x20 || ch > 0x7E) return hex(*s);
+  }
   return '"' + *s + '"';
 }
 
@@ -274,7 +276,7 @@ TEST(Register, AgreesWithLookup) {
   for (const register_case &c : edge_cases()) {
     if (!c.ulabel || c.rc != KAVO_OK) continue;
     bool ascii = true;
-    for (unsigned char ch : *c.ulabel) ascii = ascii && ch < 0x80;
+    for (char ch : *c.ulabel) ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
     if (ascii) continue;
 
     uint8_t *looked_up = nullptr;
