@@ -11,8 +11,11 @@ OUTPUT defaults to idna_property.cpp beside this script.
 """
 
 import os
+import sys
 
-from unicode_data import check_version, data_lines, fail, header, parse_range, read_lines, run
+sys.dont_write_bytecode = True  # nothing written beside the sources
+from unicode_data import (check_version, data_lines, fail, header,  # noqa: E402
+                          parse_range, read_lines, run)
 
 UNICODE_VERSION = "11.0.0"
 OUTPUT = "idna_property.cpp"

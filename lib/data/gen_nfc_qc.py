@@ -14,8 +14,11 @@ carry the same value; they are kept apart as the file lists them.
 """
 
 import os
+import sys
 
-from unicode_data import check_version, data_lines, fail, header, parse_range, read_lines, run
+sys.dont_write_bytecode = True  # nothing written beside the sources
+from unicode_data import (check_version, data_lines, fail, header,  # noqa: E402
+                          parse_range, read_lines, run)
 
 UNICODE_VERSION = "13.0.0"
 OUTPUT = "nfc_qc.cpp"

@@ -20,8 +20,10 @@ set on every byte but the last of a code point.
 """
 
 import os
+import sys
 
-from unicode_data import data_lines, fail, header, parse_range, read_lines, run
+sys.dont_write_bytecode = True  # nothing written beside the sources
+from unicode_data import data_lines, fail, header, parse_range, read_lines, run  # noqa: E402
 
 UNICODE_VERSION = "13.0.0"
 OUTPUT = "tr46_table.cpp"
