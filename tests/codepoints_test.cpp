@@ -20,14 +20,8 @@ int &normalize_fail_errno = kavo_test::unistring::u32_normalize.fail_errno;
 
 namespace {
 
-class Utf8ToCodepoints : public ::testing::Test {
+class Utf8ToCodepoints : public kavo_test::UnistringFaults {
  protected:
-  void SetUp() override {
-    normalize_calls = 0;
-    normalize_fail_errno = 0;
-  }
-  void TearDown() override { normalize_fail_errno = 0; }
-
   // Converts s; on success returns the code points in *result.
   static int convert(const std::string &s, int nfc, std::u32string *result) {
     uint32_t *out = nullptr;

@@ -284,14 +284,7 @@ TEST(CheckLabel, CallerCheckSets) {
 
 // The NFC check normalises only when the quick check cannot prove the label
 // in NFC, and maps a failing normaliser to KAVO_MALLOC or KAVO_NFC.
-class CheckLabelNormalizer : public ::testing::Test {
- protected:
-  void SetUp() override {
-    normalize_calls = 0;
-    normalize_fail_errno = 0;
-  }
-  void TearDown() override { normalize_fail_errno = 0; }
-};
+class CheckLabelNormalizer : public kavo_test::UnistringFaults {};
 
 TEST_F(CheckLabelNormalizer, LabelInNfcIsNotNormalized) {
   const std::u32string labels[] = {U"", U"abc", U"\u00E5", U"a\u0316\u0305", U"\u4E00\u30FB"};

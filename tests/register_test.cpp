@@ -334,10 +334,7 @@ TEST(RegisterLocale, Latin1) {
 
 // A failed conversion is KAVO_MALLOC when memory ran out and the conversion's
 // own code otherwise; nothing is stored and nothing stays allocated.
-class RegisterConversionFailure : public ::testing::Test {
- protected:
-  void TearDown() override { strconv_fail_errno = to_u8_fail_errno = normalize_fail_errno = 0; }
-};
+class RegisterConversionFailure : public kavo_test::UnistringFaults {};
 
 TEST_F(RegisterConversionFailure, LocaleConversion) {
   auto locale = kavo_test::utf8_locale();

@@ -10,7 +10,8 @@
 //   #define KAVO_TEST_INTERPOSE_U32_TO_U8
 //   #define KAVO_TEST_INTERPOSE_U8_STRCONV_FROM_ENCODING
 //   #include "unistring_faults.h"
-// and then reads or sets kavo_test::unistring::<function>.calls / .fail_errno.
+// and then reads or sets kavo_test::unistring::<function>.calls / .fail_errno;
+// a test fixture derived from kavo_test::UnistringFaults has them all reset.
 // Every test program is its own executable, so the definitions live here.
 #ifndef KAVO_TEST_UNISTRING_FAULTS_H
 #define KAVO_TEST_UNISTRING_FAULTS_H
@@ -19,6 +20,8 @@
 #include <uniconv.h>
 #include <uninorm.h>
 #include <unistr.h>
+
+#include <gtest/gtest.h>
 
 #include <cerrno>
 
@@ -52,7 +55,19 @@ inline failable u32_normalize;
 inline failable u8_to_u32;
 inline failable u32_to_u8;
 inline failable u8_strconv_from_encoding;
+
+inline void reset() {
+  for (failable *f : {&u32_normalize, &u8_to_u32, &u32_to_u8, &u8_strconv_from_encoding}) *f = {};
+}
 }  // namespace unistring
+
+// Each test starts with every interposed function counting from zero and
+// behaving normally, and leaves them behaving normally.
+class UnistringFaults : public ::testing::Test {
+ protected:
+  void SetUp() override { unistring::reset(); }
+  void TearDown() override { unistring::reset(); }
+};
 
 }  // namespace kavo_test
 
