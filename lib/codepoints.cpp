@@ -39,3 +39,43 @@ bool _kavo_all_ascii(const uint8_t *s, size_t len) noexcept {
     if (s[i] >= 0x80) return false;
   return true;
 }
+
+codepoint_label::~codepoint_label() { _kavo_release(heap); }
+
+int _kavo_utf8_to_label(const uint8_t *s, size_t len, codepoint_label *out, int nfc) noexcept {
+  if (len > codepoint_label::local_size) {
+    // A long label takes the allocating way (it has at most len code points).
+    uint32_t *cps = nullptr;
+    size_t n = 0;
+    if (int rc = _kavo_utf8_to_codepoints(s, len, &cps, &n, nfc); rc != KAVO_OK) return rc;
+    out->heap = cps;
+    out->cps = cps;
+    out->n = n;
+    return KAVO_OK;
+  }
+  // Well-formed UTF-8 as u8_to_u32 reads it (u8_mbtoucr refuses what it
+  // refuses: overlong forms, surrogates, values above U+10FFFF, truncation).
+  size_t n = 0;
+  for (size_t j = 0; j < len;) {
+    if (s[j] < 0x80) {
+      out->local[n++] = s[j++];
+      continue;
+    }
+    ucs4_t uc;
+    const int r = u8_mbtoucr(&uc, s + j, len - j);
+    if (r < 0) return KAVO_ENCODING_ERROR;
+    out->local[n++] = uc;
+    j += static_cast<size_t>(r);
+  }
+  out->cps = out->local;
+  out->n = n;
+  if (nfc != 0 && nfc_quick_check(out->local, n) == 0) {
+    size_t normalized_len = 0;
+    uint32_t *normalized = u32_normalize(UNINORM_NFC, out->local, n, nullptr, &normalized_len);
+    if (normalized == nullptr) return errno == ENOMEM ? KAVO_MALLOC : KAVO_NFC;
+    out->heap = normalized;
+    out->cps = normalized;
+    out->n = normalized_len;
+  }
+  return KAVO_OK;
+}

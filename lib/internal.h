@@ -41,6 +41,18 @@ int _kavo_check_flags(int *flags) noexcept;
 extern "C" int _kavo_punycode_encode_internal(size_t input_length, const uint32_t *input,
                                               size_t *output_length, char *output) noexcept;
 
+// For code points that the encoder has just encoded: whether the decoder,
+// given that encoding and room for max_label_codepoints, gives them back.
+// Answers without decoding.
+bool _kavo_punycode_round_trips(const uint32_t *input, size_t input_length) noexcept;
+
+// _kavo_punycode_decode, telling on success whether the input is exactly
+// (letters of either case taken as one) what _kavo_punycode_encode writes for
+// the decoded code points; false for more than max_label_codepoints of them.
+int _kavo_punycode_decode_canonical(size_t input_length, const char *input,
+                                    size_t *output_length, uint32_t *output,
+                                    bool *canonical) noexcept;
+
 // ---------------------------------------------------------------------------
 // IDNA2008 derived property, Unicode 11.0.0 (tables.cpp, data/idna_property.cpp)
 // RFC 5892 section 2.
@@ -117,6 +129,48 @@ const nfc_qc_range *_kavo_nfc_qc_find(uint32_t cp) noexcept;
 int nfc_quick_check(const uint32_t *s, size_t n) noexcept;
 
 // ---------------------------------------------------------------------------
+// The three tables at once, per code point (tables.cpp, data/codepoint_props.cpp)
+//
+// One byte answers what the hot paths ask of a code point: its UTS #46 status
+// index (bits 0-2, the index of tr46_entry::status; 7 for a value that no
+// record covers), its IDNA2008 derived property (bits 3-5, PVALID ..
+// UNASSIGNED), whether its NFC_Quick_Check is No or Maybe (bit 6) and
+// whether its canonical combining class is known to be 0 (bit 7: assigned in
+// Unicode 11.0.0 with class 0, which no later version changes). The BMP is
+// read from a generated two-stage table; any other value is answered by the
+// three searches, with bit 7 clear. The tests hold both against the searches
+// and the class against libunistring's for every code point.
+// ---------------------------------------------------------------------------
+inline constexpr unsigned props_status_mask = 0x07;
+inline constexpr unsigned props_no_status = 7;  // above U+10FFFF: no UTS #46 record
+inline constexpr unsigned props_property_shift = 3;
+inline constexpr unsigned props_nfc_qc = 0x40;
+inline constexpr unsigned props_ccc_zero = 0x80;
+
+extern const uint8_t codepoint_props_index[1024];  // cp >> 6 -> block
+extern const uint8_t codepoint_props_blocks[][64];
+extern const size_t codepoint_props_block_count;
+
+// The byte for a code point outside the BMP, from the three searches.
+uint8_t _kavo_codepoint_props_searched(uint32_t cp) noexcept;
+
+inline uint8_t codepoint_props(uint32_t cp) noexcept {
+  if (cp <= 0xFFFF) return codepoint_props_blocks[codepoint_props_index[cp >> 6]][cp & 63];
+  return _kavo_codepoint_props_searched(cp);
+}
+// The TR46_* flag of each status index (data/tr46_table.cpp; index 7 has none).
+extern const uint8_t tr46_status_flags[8];
+
+inline unsigned props_status(uint8_t props) noexcept { return props & props_status_mask; }
+// The TR46_* flag of the code point's status, 0 when no record covers it.
+inline unsigned props_tr46_flag(uint8_t props) noexcept {
+  return tr46_status_flags[props & props_status_mask];
+}
+inline unsigned props_property(uint8_t props) noexcept {
+  return (props >> props_property_shift) & 0x07;
+}
+
+// ---------------------------------------------------------------------------
 // Label checks (label_checks.cpp, context_rules.cpp, bidi.cpp)
 // ---------------------------------------------------------------------------
 enum check_bits : int {
@@ -144,6 +198,11 @@ inline constexpr int checks_registration = 0x0E5F;  // RFC 5891 section 4
 
 // Runs the selected checks in their fixed order; 0 or the first failure's code.
 int _kavo_check_label(int checks, const uint32_t *label, size_t n) noexcept;
+// Two check sets over one label, each code point read once for both: the
+// answer of _kavo_check_label(first, ...); when that is 0, the answer of
+// _kavo_check_label(second, ...) is stored through second_rc.
+int _kavo_check_label_twice(int first, int second, const uint32_t *label, size_t n,
+                            int *second_rc) noexcept;
 
 // RFC 5892 Appendix A, one position of a label.
 int _kavo_check_contextj(const uint32_t *label, size_t n, size_t pos) noexcept;
@@ -179,6 +238,25 @@ bool has_rtl_character(const uint32_t *label, size_t n) noexcept;
 int _kavo_utf8_to_codepoints(const uint8_t *s, size_t len, uint32_t **out, size_t *outlen,
                              int nfc) noexcept;
 bool _kavo_all_ascii(const uint8_t *s, size_t len) noexcept;
+
+// The code points of a label: in the array of the record when they fit, else
+// on the heap (held by the record). Records of this kind live on the stack.
+struct codepoint_label {
+  static constexpr size_t local_size = 64;
+  uint32_t local[local_size];
+  uint32_t *heap = nullptr;  // released by the destructor
+  const uint32_t *cps = nullptr;
+  size_t n = 0;
+  codepoint_label() = default;
+  codepoint_label(const codepoint_label &) = delete;
+  codepoint_label &operator=(const codepoint_label &) = delete;
+  ~codepoint_label();
+};
+
+// _kavo_utf8_to_codepoints into a codepoint_label: the same codes, the same
+// code points, and no allocation for a label of up to 64 bytes that needs no
+// normalisation.
+int _kavo_utf8_to_label(const uint8_t *s, size_t len, codepoint_label *out, int nfc) noexcept;
 
 // ---------------------------------------------------------------------------
 // TR46 processing (tr46.cpp), UTS #46 section 4

@@ -6,6 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "lookup.h"
 
 namespace {
@@ -30,6 +34,12 @@ int lookup_checks(int flags) {
   return checks_lookup | ((flags & KAVO_NONTRANSITIONAL) ? CHECK_TR46_NONTRANSITIONAL : 0) |
          ((flags & KAVO_USE_STD3_ASCII_RULES) ? 0 : CHECK_STD3_LENIENT);
 }
+
+// The checks of the conversion that UTS #46 validation has already passed
+// for a label of its output (or for the decoded A-label): NFC,
+// UTS #46 section 4.1 criteria 1, 2 and 5; they cannot fail a second time.
+// (The TR46 bit stays: it also grants the STD3 leniency of CHECK_DISALLOWED.)
+constexpr int proven_by_tr46 = CHECK_NFC | CHECK_2HYPHEN | CHECK_LEADING_COMBINING;
 
 // An ASCII label that is not taken for an A-label: copied as it is.
 template <class Char>
@@ -56,16 +66,43 @@ struct alabel_input {
     }
     return true;
   }
+
+  // What the encoder writes behind "xn--" for the label's decoded form when
+  // the label is canonical: the label itself, with its letters after the last
+  // "-" (the digits) in lower case.
+  void write_encoding(uint8_t *out) const {
+    if (bytes != nullptr)
+      std::memcpy(out, bytes, len);
+    else
+      std::transform(cps, cps + len, out, [](uint32_t c) { return static_cast<uint8_t>(c); });
+    // The digits, from the end back to the last "-" (or the prefix).
+    for (size_t i = len; i > alabel_prefix_len && out[i - 1] != '-'; --i)
+      out[i - 1] = static_cast<uint8_t>(fold_ascii_letter(out[i - 1]));
+  }
 };
 
 // Checks a label given as code points, encodes it behind "xn--" and proves
 // the round trip: for an A-label, the re-encoding must equal the label as
 // given; for a U-label, the encoding must decode to the same code points.
+// checked: the outcome of the checks, when they have been run on the label
+// already (with UTS #46 validation).
+// canonical: the A-label is known to be exactly what the encoder writes for
+// cps (letters of either case taken as one); then it fits exactly when it
+// is no longer than the room, and nothing needs encoding.
 int encode_label(std::span<const uint32_t> cps, int checks, const alabel_input *alabel,
-                 uint8_t *dst, size_t *dstlen, int flags) {
+                 uint8_t *dst, size_t *dstlen, int flags, const int *checked = nullptr,
+                 bool canonical = false) {
   // Transitional processing runs no IDNA2008 test on the label.
-  if (!(flags & KAVO_TRANSITIONAL))
-    if (int rc = _kavo_check_label(checks, cps.data(), cps.size()); rc != KAVO_OK) return rc;
+  if (!(flags & KAVO_TRANSITIONAL)) {
+    const int rc = checked != nullptr ? *checked : _kavo_check_label(checks, cps.data(), cps.size());
+    if (rc != KAVO_OK) return rc;
+  }
+
+  if (alabel != nullptr && canonical && alabel->len <= *dstlen) {
+    alabel->write_encoding(dst);
+    *dstlen = alabel->len;
+    return KAVO_OK;
+  }
 
   if (*dstlen < alabel_prefix_len) return KAVO_PUNYCODE_BIG_OUTPUT;
   std::memcpy(dst, "xn--", alabel_prefix_len);
@@ -82,14 +119,10 @@ int encode_label(std::span<const uint32_t> cps, int checks, const alabel_input *
 
   // The encoder copies every ASCII code point, the decoder accepts only
   // letters, digits, "-" and "_": a U-label holding anything else (a space
-  // that UTS #46 mapping produced, say) fails here.
-  std::array<uint32_t, max_label_codepoints> back;
-  size_t count = back.size();
-  if (_kavo_punycode_decode(n, reinterpret_cast<const char *>(dst) + alabel_prefix_len, &count,
-                            back.data()) != KAVO_OK ||
-      count != cps.size() || !std::equal(cps.begin(), cps.end(), back.begin()))
-    return KAVO_ALABEL_ROUNDTRIP_FAILED;
-  return KAVO_OK;
+  // that UTS #46 mapping produced, say) fails here, and that is all that can
+  // fail (see _kavo_punycode_round_trips): nothing needs decoding.
+  return _kavo_punycode_round_trips(cps.data(), cps.size()) ? KAVO_OK
+                                                            : KAVO_ALABEL_ROUNDTRIP_FAILED;
 }
 
 // The code points of a U-label, normalised to NFC when asked for and needed
@@ -106,20 +139,24 @@ int normalise_label(std::span<const uint32_t> *cps, owned<uint32_t> *hold, int f
 
 // An A-label after decoding. It is treated as the U-label it decodes to, which
 // passes through UTF-8 first: the identity for scalar values, and a failure
-// for the surrogates that the decoder lets through. known_nfc: the decoded
-// label is already known to be in NFC.
+// for the surrogates that the decoder lets through. validated: UTS #46
+// validation has passed the decoded label (so it is in NFC, and normalising
+// it changes nothing).
 int decoded_alabel_to_ascii(std::span<const uint32_t> decoded, const alabel_input &given,
-                            bool known_nfc, uint8_t *dst, size_t *dstlen, int flags) {
+                            bool validated, bool canonical, uint8_t *dst, size_t *dstlen,
+                            int flags, const int *checked = nullptr) {
   for (uint32_t c : decoded)
     if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return KAVO_ENCODING_ERROR;
   int checks = lookup_checks(flags);
   owned<uint32_t> hold;
-  if (known_nfc) {
-    checks &= ~CHECK_NFC;
+  if (validated) {
+    checks &= ~proven_by_tr46;
   } else if (int rc = normalise_label(&decoded, &hold, flags); rc != KAVO_OK) {
     return rc;
   }
-  return encode_label(decoded, checks, &given, dst, dstlen, flags);
+  // Normalising may have changed the code points: then the A-label is no
+  // longer known to be their encoding.
+  return encode_label(decoded, checks, &given, dst, dstlen, flags, checked, canonical && !hold);
 }
 
 // The label conversion for a label of code points. tr46: what UTS #46
@@ -134,8 +171,9 @@ int codepoint_label_to_ascii(std::span<const uint32_t> label, const tr46_label *
     given.cps = label.data();
     given.len = label.size();
     if (tr46 != nullptr && tr46->alabel)
-      return decoded_alabel_to_ascii({tr46->decoded.data(), tr46->decoded_len}, given, true, dst,
-                                     dstlen, flags);
+      return decoded_alabel_to_ascii({tr46->decoded.data(), tr46->decoded_len}, given, true,
+                                     tr46->canonical, dst, dstlen, flags,
+                                     tr46->converted_checked ? &tr46->converted_check : nullptr);
     // The decoder reads bytes.
     std::span<const uint32_t> part = label.subspan(alabel_prefix_len);
     std::array<char, domain_buffer_bytes> local;
@@ -149,16 +187,21 @@ int codepoint_label_to_ascii(std::span<const uint32_t> label, const tr46_label *
     std::transform(part.begin(), part.end(), bytes, [](uint32_t c) { return static_cast<char>(c); });
     std::array<uint32_t, max_label_codepoints> decoded;
     size_t count = decoded.size();
-    if (int rc = _kavo_punycode_decode(part.size(), bytes, &count, decoded.data()); rc != KAVO_OK)
+    bool canonical = false;
+    if (int rc = _kavo_punycode_decode_canonical(part.size(), bytes, &count, decoded.data(),
+                                                 &canonical);
+        rc != KAVO_OK)
       return rc;
-    return decoded_alabel_to_ascii({decoded.data(), count}, given, false, dst, dstlen, flags);
+    return decoded_alabel_to_ascii({decoded.data(), count}, given, false, canonical, dst, dstlen,
+                                   flags);
   }
 
   if (tr46 != nullptr) {
     // The whole normalised domain is in NFC and so is each label (U+002E is a
     // starter that composes with nothing): normalising changes nothing and
     // CHECK_NFC passes.
-    return encode_label(label, lookup_checks(flags) & ~CHECK_NFC, nullptr, dst, dstlen, flags);
+    return encode_label(label, lookup_checks(flags) & ~proven_by_tr46, nullptr, dst, dstlen,
+                        flags, tr46->converted_checked ? &tr46->converted_check : nullptr);
   }
   owned<uint32_t> hold;
   if (int rc = normalise_label(&label, &hold, flags); rc != KAVO_OK) return rc;
@@ -269,9 +312,14 @@ int lookup_mapped(const tr46_domain &d, domain_buffer *buf, size_t *len, int fla
 
     tr46_label r;
     // UTS #46 stops before the empty label after a final dot (or of an empty
-    // domain); the lookup converts it (to nothing).
+    // domain); the lookup converts it (to nothing). While nothing has failed
+    // the label will be converted, and its conversion checks run in the same
+    // pass as the UTS #46 ones.
     if (start < d.len) {
-      if (int rc = tr46_check_label(label, flags, &r); rc != KAVO_OK) return rc;
+      const bool converting =
+          tr46_err == KAVO_OK && lookup_err == KAVO_OK && !(flags & KAVO_TRANSITIONAL);
+      const int conversion_checks = converting ? lookup_checks(flags) & ~proven_by_tr46 : 0;
+      if (int rc = tr46_check_label(label, flags, &r, conversion_checks); rc != KAVO_OK) return rc;
       if (r.check != KAVO_OK) tr46_err = r.check;
     }
     if (tr46_err == KAVO_OK && lookup_err == KAVO_OK) {
@@ -290,6 +338,226 @@ int lookup_mapped(const tr46_domain &d, domain_buffer *buf, size_t *len, int fla
   return KAVO_OK;
 }
 
+// ---------------------------------------------------------------------------
+// An all-ASCII name with UTS #46 processing, in one pass and in place
+// ---------------------------------------------------------------------------
+
+// What UTS #46 mapping does to each byte of an ASCII name, as a table per
+// mode: A-Z become a-z; a-z, 0-9, "-" and "." are valid; every other byte
+// from 0x01 to 0x7F is disallowed_STD3_valid (kept, or dropped under the STD3
+// rules). The entry 0 marks the bytes that the loop must look at: the
+// terminator, ".", the bytes from 0x80 up, and those that the STD3 rules
+// drop. The tests hold the path against the plain steps for every byte.
+using ascii_table = std::array<uint8_t, 256>;
+
+constexpr ascii_table make_ascii_table(bool std3) {
+  ascii_table t{};
+  for (size_t c = 1; c < 0x80; ++c) {
+    const bool upper = c >= 'A' && c <= 'Z';
+    const bool valid = upper || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+    if (c == '.' || (std3 && !valid)) continue;
+    t[c] = static_cast<uint8_t>(upper ? c + ('a' - 'A') : c);
+  }
+  return t;
+}
+constexpr ascii_table ascii_mapped = make_ascii_table(false);
+constexpr ascii_table ascii_mapped_std3 = make_ascii_table(true);
+
+// Returned when the name is not for this path: it holds a byte of 0x80 or
+// above.
+constexpr int not_plain_ascii = 1;
+
+// The lookup of a name of ASCII bytes, with UTS #46 processing: what
+// tr46_map_domain and lookup_mapped do, done on the bytes in place. Mapping keeps the bytes ASCII, and ASCII is in NFC. Of the
+// UTS #46 label checks only the hyphen rules can fail: after mapping no
+// capital is left, and any other byte that is not valid is
+// disallowed_STD3_valid, dropped under the STD3 rules and accepted by the
+// lenient check without them. The conversion copies each label that is no
+// A-label and gives back each A-label that it accepts as it stands, so the
+// result is the mapped name itself, within the limits of a label and a name.
+// The positions of the dots in a mapped name of at most 254 bytes.
+class dot_set {
+ public:
+  void add(size_t at) { bits_[at / 64] |= uint64_t{1} << (at % 64); }
+  // A mask of 16 positions from at on.
+  void add16(size_t at, unsigned mask) {
+    const uint64_t m = mask;
+    bits_[at / 64] |= m << (at % 64);
+    if (at % 64 > 48 && at / 64 + 1 < words) bits_[at / 64 + 1] |= m >> (64 - at % 64);
+  }
+  // The first dot at or after from, or end when there is none before it.
+  size_t next(size_t from, size_t end) const {
+    for (size_t k = from / 64; k < words; ++k) {
+      uint64_t w = bits_[k];
+      if (k == from / 64) w &= ~uint64_t{0} << (from % 64);
+      if (w != 0) {
+        const size_t at = k * 64 + static_cast<size_t>(__builtin_ctzll(w));
+        return at < end ? at : end;
+      }
+    }
+    return end;
+  }
+
+ private:
+  static constexpr size_t words = 4;
+  uint64_t bits_[words] = {};
+};
+
+// Step 1 of lookup_ascii_name: the mapped name into name, its length in *m,
+// its dots in *dots. not_plain_ascii, KAVO_TOO_BIG_DOMAIN or KAVO_OK.
+int map_ascii_name(const uint8_t *src, uint8_t *name, size_t *m, dot_set *dots, int flags) {
+  if (flags & KAVO_USE_STD3_ASCII_RULES) {
+    // Bytes may be dropped: one at a time.
+    size_t n = 0;
+    for (const uint8_t *p = src; *p != 0; ++p) {
+      const uint8_t c = *p;
+      if (c >= 0x80) return not_plain_ascii;
+      const uint8_t mapped = ascii_mapped_std3[c];
+      if (mapped == 0 && c != '.') continue;
+      if (n < max_mapped_codepoints) {
+        name[n] = c == '.' ? c : mapped;
+        if (c == '.') dots->add(n);
+      }
+      ++n;
+    }
+    if (n > max_mapped_codepoints) return KAVO_TOO_BIG_DOMAIN;
+    *m = n;
+    return KAVO_OK;
+  }
+  // Nothing is dropped: the mapped name is as long as the name, and each
+  // byte is mapped on its own (capitals to small letters).
+  const size_t n = std::strlen(reinterpret_cast<const char *>(src));
+  if (n > max_mapped_codepoints) {
+    for (size_t j = 0; j < n; ++j)
+      if (src[j] >= 0x80) return not_plain_ascii;
+    return KAVO_TOO_BIG_DOMAIN;
+  }
+#if defined(__SSE2__)
+  if (n >= 16) {
+    // 16 bytes at a time, the last 16 overlapping the block before them. A
+    // byte of 0x80 or above has its sign bit set.
+    auto map16 = [&](size_t at) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + at));
+      if (_mm_movemask_epi8(v) != 0) return false;
+      const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)),
+                                          _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(name + at),
+                       _mm_or_si128(v, _mm_and_si128(upper, _mm_set1_epi8(0x20))));
+      dots->add16(at, static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')))));
+      return true;
+    };
+    size_t j = 0;
+    for (; j + 16 <= n; j += 16)
+      if (!map16(j)) return not_plain_ascii;
+    if (j < n && !map16(n - 16)) return not_plain_ascii;
+    *m = n;
+    return KAVO_OK;
+  }
+#endif
+  for (size_t j = 0; j < n; ++j) {
+    const uint8_t c = src[j];
+    if (c >= 0x80) return not_plain_ascii;
+    if (c == '.') {
+      name[j] = c;
+      dots->add(j);
+    } else {
+      name[j] = ascii_mapped[c];
+    }
+  }
+  *m = n;
+  return KAVO_OK;
+}
+
+int lookup_ascii_name(const uint8_t *src, domain_buffer *buf, size_t *len, int flags) {
+  uint8_t *name = buf->data();
+  size_t m = 0;
+  dot_set dots;
+  if (int rc = map_ascii_name(src, name, &m, &dots, flags); rc != KAVO_OK) return rc;
+
+  // UTS #46 checks every label and the last failure counts (a decoding
+  // failure ends it at once); the conversion counts only while neither has
+  // failed, and its first failure wins.
+  int tr46_err = KAVO_OK;
+  int lookup_err = KAVO_OK;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = dots.next(start, m);
+    const bool last = end == m;
+    uint8_t *label = name + start;
+    const size_t n = end - start;
+    if (n >= alabel_prefix_len && label[0] == 'x' && label[1] == 'n' && label[2] == '-' &&
+        label[3] == '-') {
+      // An A-label (UTS #46 section 4 step 4): decoded from the bytes, its
+      // decoding failure ends everything at once, its check is remembered;
+      // then, while nothing has failed, converted like a decoded A-label of
+      // lookup_mapped. Its re-encoding equals it (the mapped label is in lower
+      // case, as the encoder writes) and is written over it.
+      std::array<uint32_t, max_label_codepoints> decoded;
+      size_t count = decoded.size();
+      bool canonical = false;
+      if (int rc = _kavo_punycode_decode_canonical(
+              n - alabel_prefix_len, reinterpret_cast<const char *>(label) + alabel_prefix_len,
+              &count, decoded.data(), &canonical);
+          rc != KAVO_OK)
+        return rc;
+      const bool converting = tr46_err == KAVO_OK && lookup_err == KAVO_OK &&
+                              !(flags & (KAVO_TRANSITIONAL | KAVO_NO_ALABEL_ROUNDTRIP));
+      int converted_check = KAVO_OK;
+      const int rc = converting
+                         ? _kavo_check_label_twice(tr46_checks_alabel(flags),
+                                                   lookup_checks(flags) & ~proven_by_tr46,
+                                                   decoded.data(), count, &converted_check)
+                         : _kavo_check_label(tr46_checks_alabel(flags), decoded.data(), count);
+      if (rc != KAVO_OK) tr46_err = rc;
+      if (tr46_err == KAVO_OK && lookup_err == KAVO_OK && (flags & KAVO_NO_ALABEL_ROUNDTRIP)) {
+        // Without the round trip the conversion copies it like any ASCII label.
+        if (n > max_label_bytes)
+          lookup_err = KAVO_TOO_BIG_LABEL;
+        else if (end > max_domain_codepoints - 2)
+          lookup_err = KAVO_TOO_BIG_DOMAIN;
+      } else if (tr46_err == KAVO_OK && lookup_err == KAVO_OK) {
+        alabel_input given;
+        given.bytes = label;
+        given.len = n;
+        label_buffer out;
+        size_t out_len = out.size();
+        lookup_err = decoded_alabel_to_ascii({decoded.data(), count}, given, true, canonical,
+                                             out.data(), &out_len, flags,
+                                             converting ? &converted_check : nullptr);
+        if (lookup_err == KAVO_OK) {
+          std::memcpy(label, out.data(), out_len);  // out_len == n
+          if (end > max_domain_codepoints - 2) lookup_err = KAVO_TOO_BIG_DOMAIN;
+        }
+      }
+    } else {
+      // UTS #46 stops before the empty label after a final dot (or of an
+      // empty name); the conversion handles it.
+      if (!last || n > 0) {
+        if (n >= 4 && label[2] == '-' && label[3] == '-')
+          tr46_err = KAVO_2HYPHEN;
+        else if (n >= 1 && (label[0] == '-' || label[n - 1] == '-'))
+          tr46_err = KAVO_HYPHEN_STARTEND;
+      }
+      if (tr46_err == KAVO_OK && lookup_err == KAVO_OK) {
+        // As name_builder::append: 253 bytes, 254 with the empty last label.
+        const size_t limit =
+            (n == 0 && last) ? max_domain_codepoints - 1 : max_domain_codepoints - 2;
+        if (n > max_label_bytes)
+          lookup_err = KAVO_TOO_BIG_LABEL;
+        else if (end > limit)
+          lookup_err = KAVO_TOO_BIG_DOMAIN;
+      }
+    }
+    if (last) break;
+    start = end + 1;
+  }
+  if (tr46_err != KAVO_OK) return tr46_err;
+  if (lookup_err != KAVO_OK) return lookup_err;
+  name[m] = 0;
+  *len = m;
+  return KAVO_OK;
+}
+
 }  // namespace
 
 int _kavo_label_to_ascii(const uint8_t *src, size_t len, uint8_t *dst, size_t *dstlen,
@@ -301,29 +569,29 @@ int _kavo_label_to_ascii(const uint8_t *src, size_t len, uint8_t *dst, size_t *d
       return copy_ascii_label(label, dst, dstlen);
     std::array<uint32_t, max_label_codepoints> decoded;
     size_t count = decoded.size();
-    if (int rc = _kavo_punycode_decode(len - alabel_prefix_len,
-                                       reinterpret_cast<const char *>(src) + alabel_prefix_len,
-                                       &count, decoded.data());
+    bool canonical = false;
+    if (int rc = _kavo_punycode_decode_canonical(
+            len - alabel_prefix_len, reinterpret_cast<const char *>(src) + alabel_prefix_len,
+            &count, decoded.data(), &canonical);
         rc != KAVO_OK)
       return rc;
     alabel_input given;
     given.bytes = src;
     given.len = len;
-    return decoded_alabel_to_ascii({decoded.data(), count}, given, false, dst, dstlen, flags);
+    return decoded_alabel_to_ascii({decoded.data(), count}, given, false, canonical, dst, dstlen,
+                                   flags);
   }
 
-  uint32_t *cps = nullptr;
-  size_t count = 0;
-  if (int rc = _kavo_utf8_to_codepoints(src, len, &cps, &count, flags & KAVO_NORMALIZE_NFC);
-      rc != KAVO_OK)
+  codepoint_label cps;
+  if (int rc = _kavo_utf8_to_label(src, len, &cps, flags & KAVO_NORMALIZE_NFC); rc != KAVO_OK)
     return rc;
-  owned<uint32_t> hold(cps);
-  return encode_label({cps, count}, lookup_checks(flags), nullptr, dst, dstlen, flags);
+  return encode_label({cps.cps, cps.n}, lookup_checks(flags), nullptr, dst, dstlen, flags);
 }
 
 int lookup_into(const uint8_t *src, domain_buffer *buf, size_t *len, int flags) noexcept {
   if (_kavo_check_flags(&flags) != KAVO_OK) return KAVO_INVALID_FLAGS;
   if (flags & KAVO_NO_TR46) return lookup_utf8_labels(src, buf, len, flags);
+  if (int rc = lookup_ascii_name(src, buf, len, flags); rc != not_plain_ascii) return rc;
   tr46_domain d;
   if (int rc = tr46_map_domain(src, &d, flags); rc != KAVO_OK) return rc;
   return lookup_mapped(d, buf, len, flags);

@@ -8,6 +8,22 @@
 // (the tests hold the two against each other); what is saved is the UTF-8
 // round trip of the domain, a second Punycode decoding of every A-label, and
 // the allocations in between.
+//
+// Further shortcuts, each held against the plain steps by the tests
+// (tests/fast_paths_test.cpp, tests/lookup_reference.h):
+//   - a name of ASCII bytes is mapped in place (16 bytes at a time), its
+//     labels checked and limited on the bytes, its A-labels decoded from the
+//     bytes (lookup.cpp, lookup_ascii_name);
+//   - every code point's UTS #46 status, IDNA2008 property and NFC facts come
+//     from one byte of a direct table (codepoint_props), read once per pass;
+//     the NFC quick check runs while the domain is mapped;
+//   - UTS #46 validation and the conversion's checks read a label once
+//     (_kavo_check_label_twice), and the checks that validation has passed
+//     are not run again;
+//   - a U-label's round trip through Punycode is decided without decoding
+//     (_kavo_punycode_round_trips), and an A-label that the decoder finds
+//     canonical is not encoded again (_kavo_punycode_decode_canonical);
+//   - nothing is allocated but the result, unless a label needs normalising.
 #ifndef KAVO_LOOKUP_H
 #define KAVO_LOOKUP_H
 
@@ -49,14 +65,25 @@ int tr46_map_codepoints(std::span<const uint32_t> domain, tr46_domain *d, int fl
 struct tr46_label {
   int check = KAVO_OK;  // the label check's code (processing goes on)
   bool alabel = false;  // the label begins with "xn--" and was decoded
+  // The conversion's own checks, run in the same pass when asked for and
+  // the label is no ASCII label that is no A-label: their code, valid when
+  // check is KAVO_OK.
+  bool converted_checked = false;
+  int converted_check = KAVO_OK;
+  // The A-label is exactly what the encoder writes for its decoded form
+  // (letters of either case taken as one; _kavo_punycode_decode_canonical).
+  bool canonical = false;
   size_t decoded_len = 0;
   std::array<uint32_t, max_label_codepoints> decoded;
 };
 
 // UTS #46 section 4 steps 3 and 4 for one label (no dot in it). Returns a
 // code that ends processing at once (the A-label does not decode, or its
-// conversion fails), else KAVO_OK with the check's outcome in *r.
-int tr46_check_label(std::span<const uint32_t> label, int flags, tr46_label *r) noexcept;
+// conversion fails), else KAVO_OK with the check's outcome in *r. A non-zero
+// conversion_checks: the check set of the label conversion, to be run on the
+// label (or the decoded A-label) as well when UTS #46 accepts it.
+int tr46_check_label(std::span<const uint32_t> label, int flags, tr46_label *r,
+                     int conversion_checks = 0) noexcept;
 
 // _kavo_check_label for a label of code points below U+0080 and a check set
 // of the TR46 kind (the bits of checks_tr46, the two TR46 bits, lenient):

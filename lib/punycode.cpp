@@ -7,6 +7,7 @@
 // decoder accepts only letters, digits, "-" and "_" ("_" reads as digit 0).
 // Neither direction allocates; lengths are written only on success.
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "internal.h"
@@ -54,24 +55,93 @@ constexpr auto decoder_classes = [] {
   return t;
 }();
 
+// Exact division of a 32-bit value by a small divisor through its 64-bit
+// reciprocal (D. Lemire, O. Kaser, N. Kurz, "Faster remainder by direct
+// computation", 2019, theorem 1 with F = 64 and N = 32): for every n below
+// 2^32 and 2 <= d, n / d is the high half of c * n and n % d the high half of
+// (c * n mod 2^64) * d, where c = ceil(2^64 / d). A multiplication instead of
+// a division on every digit and every inserted code point.
+__extension__ using u128 = unsigned __int128;
+
+constexpr size_t reciprocal_count = 64;  // divisors 2..63: digits and short labels
+
+constexpr auto reciprocals = [] {
+  std::array<uint64_t, reciprocal_count> c{};
+  for (size_t d = 2; d < reciprocal_count; ++d) c[d] = UINT64_MAX / d + 1;
+  return c;
+}();
+
+struct quotient {
+  uint32_t q, r;
+};
+
+inline quotient divide(uint32_t n, uint32_t d) {
+  if (d >= 2 && d < reciprocal_count) {
+    const uint64_t c = reciprocals[d];
+    const uint64_t low = c * n;
+    return {static_cast<uint32_t>((static_cast<u128>(c) * n) >> 64),
+            static_cast<uint32_t>((static_cast<u128>(low) * d) >> 64)};
+  }
+  return {n / d, n % d};
+}
+
 }  // namespace
 
 // Digit value 0..35 to its byte: "a".."z", then "0".."9". Never upper case.
 static char encode_digit(uint32_t d) noexcept {
-  return static_cast<char>(d < 26 ? d + 97 : d + 22);
+  return "abcdefghijklmnopqrstuvwxyz0123456789"[d];
 }
+
+// The last step of adapt, (base * delta) / (delta + skew), for every delta
+// it can meet (at most ((base - tmin) * tmax) / 2): a division by a
+// variable divisor is slow.
+constexpr uint32_t adapt_limit = ((base - tmin) * tmax) / 2;  // 455
+constexpr auto adapt_tail = [] {
+  std::array<uint8_t, adapt_limit + 1> t{};
+  for (uint32_t d = 0; d <= adapt_limit; ++d) t[d] = static_cast<uint8_t>((base * d) / (d + skew));
+  return t;
+}();
 
 // Bias adaptation, RFC 3492 section 6.1.
 static uint32_t adapt(uint32_t delta, uint32_t numpoints, bool firsttime) noexcept {
   delta = firsttime ? delta / damp : delta / 2;
-  delta += delta / numpoints;
+  delta += divide(delta, numpoints).q;
   uint32_t k = 0;
-  while (delta > ((base - tmin) * tmax) / 2) {
+  while (delta > adapt_limit) {
     delta /= base - tmin;
     k += base;
   }
-  return k + (base * delta) / (delta + skew);
+  return k + adapt_tail[delta];
 }
+
+namespace {
+
+// Writes q as a generalized variable-length integer (RFC 3492 section 3.3)
+// from output[out]; the new end, or 0 when the output is full (a digit is
+// always written, so a success never ends at 0).
+size_t write_integer(uint32_t q, uint32_t bias, char *output, size_t out, size_t max_out) {
+  for (uint32_t k = base;; k += base) {
+    if (out >= max_out) return 0;
+    const uint32_t t = threshold(k, bias);
+    if (q < t) break;
+    const quotient qr = divide(q - t, base - t);
+    output[out++] = encode_digit(t + qr.r);
+    q = qr.q;
+  }
+  output[out++] = encode_digit(q);
+  return out;
+}
+
+// The number of positions in a set, without a library call where the target
+// has no population-count instruction.
+uint32_t count(uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<uint32_t>((x * 0x0101010101010101u) >> 56);
+}
+
+}  // namespace
 
 // RFC 3492 section 6.3.
 extern "C" KAVO_API int _kavo_punycode_encode(size_t input_length, const uint32_t *input,
@@ -85,6 +155,15 @@ extern "C" KAVO_API int _kavo_punycode_encode(size_t input_length, const uint32_
   size_t out = 0;
   const size_t max_out = *output_length;
 
+  // A label of at most 64 code points (every label that fits a DNS name) is
+  // encoded from its non-basic code points sorted by value and position, and
+  // a set of the positions handled so far: see below.
+  constexpr uint32_t short_label = 64;
+  const bool short_input = len <= short_label;
+  std::array<uint32_t, short_label> sorted;  // value << 6 | position
+  uint32_t others = 0;
+  uint64_t handled = 0;  // positions whose code point is below n
+
   // The basic code points, in order. Each keeps one byte free behind it so
   // that the delimiter always fits.
   for (uint32_t j = 0; j < len; ++j) {
@@ -92,8 +171,15 @@ extern "C" KAVO_API int _kavo_punycode_encode(size_t input_length, const uint32_
     if (is_basic(c)) {
       if (max_out - out < 2) return KAVO_PUNYCODE_BIG_OUTPUT;
       output[out++] = static_cast<char>(c);
+      if (short_input) handled |= uint64_t{1} << j;
     } else if (c > max_code_point || is_high_surrogate(c)) {
       return KAVO_PUNYCODE_BAD_INPUT;
+    } else if (short_input) {
+      // Insertion sort: labels are short.
+      const uint32_t key = c << 6 | j;
+      uint32_t at = others++;
+      for (; at > 0 && sorted[at - 1] > key; --at) sorted[at] = sorted[at - 1];
+      sorted[at] = key;
     }
   }
 
@@ -101,13 +187,59 @@ extern "C" KAVO_API int _kavo_punycode_encode(size_t input_length, const uint32_
   uint32_t h = b;
   if (b > 0) output[out++] = delimiter;
 
+  if (short_input) {
+    // The steps of the loop below, taken in the same order with the same
+    // tests: the next value m is the next one in sorted order; the delta
+    // increments for the code points below n between two occurrences of n are
+    // counted from the position set at once, and an increment that would
+    // wrap is caught by comparing the count with the room left in delta.
+    //
+    // The handled positions before an occurrence are counted as a prefix of
+    // the set; those between two occurrences are the difference of two
+    // prefixes (an occurrence itself is not handled yet), and those after the
+    // last one are the rest of the set, whose size is h.
+    for (uint32_t s = 0; s < others;) {
+      const uint32_t m = sorted[s] >> 6;
+      if (uint64_t{m - n} * (h + 1) > max_u32 - delta) return KAVO_PUNYCODE_OVERFLOW;
+      delta += (m - n) * (h + 1);
+      n = m;
+      const uint32_t handled_count = h;  // the size of the set
+      uint32_t counted = 0;              // handled positions before the last occurrence
+      uint64_t occurrences = 0;
+      for (; s < others && sorted[s] >> 6 == m; ++s) {
+        const uint32_t at = sorted[s] & 63;
+        const uint32_t prefix = count(handled & ((uint64_t{1} << at) - 1));
+        const uint32_t below = prefix - counted;
+        if (below > max_u32 - delta) return KAVO_PUNYCODE_OVERFLOW;
+        delta += below;
+        counted = prefix;
+        out = write_integer(delta, bias, output, out, max_out);
+        if (out == 0) return KAVO_PUNYCODE_BIG_OUTPUT;
+        bias = adapt(delta, h + 1, h == b);
+        delta = 0;
+        ++h;
+        occurrences |= uint64_t{1} << at;
+      }
+      const uint32_t below = handled_count - counted;
+      if (below > max_u32 - delta) return KAVO_PUNYCODE_OVERFLOW;
+      delta += below;
+      handled |= occurrences;
+      ++delta;
+      ++n;
+    }
+    *output_length = out;
+    return KAVO_OK;
+  }
+
   while (h < len) {
     // The smallest code point not yet handled.
     uint32_t m = max_u32;
     for (uint32_t j = 0; j < len; ++j)
       if (input[j] >= n && input[j] < m) m = input[j];
 
-    if (m - n > (max_u32 - delta) / (h + 1)) return KAVO_PUNYCODE_OVERFLOW;
+    // (m - n) * (h + 1) > max_u32 - delta, in 64 bits: the same test as
+    // m - n > (max_u32 - delta) / (h + 1), without the division.
+    if (uint64_t{m - n} * (h + 1) > max_u32 - delta) return KAVO_PUNYCODE_OVERFLOW;
     delta += (m - n) * (h + 1);
     n = m;
 
@@ -117,16 +249,8 @@ extern "C" KAVO_API int _kavo_punycode_encode(size_t input_length, const uint32_
         if (++delta == 0) return KAVO_PUNYCODE_OVERFLOW;
       }
       if (c == n) {
-        // delta as a generalized variable-length integer.
-        uint32_t q = delta;
-        for (uint32_t k = base;; k += base) {
-          if (out >= max_out) return KAVO_PUNYCODE_BIG_OUTPUT;
-          const uint32_t t = threshold(k, bias);
-          if (q < t) break;
-          output[out++] = encode_digit(t + (q - t) % (base - t));
-          q = (q - t) / (base - t);
-        }
-        output[out++] = encode_digit(q);
+        out = write_integer(delta, bias, output, out, max_out);
+        if (out == 0) return KAVO_PUNYCODE_BIG_OUTPUT;
         bias = adapt(delta, h + 1, h == b);
         delta = 0;
         ++h;
@@ -147,9 +271,14 @@ extern "C" int _kavo_punycode_encode_internal(size_t input_length, const uint32_
                                               size_t *output_length, char *output) noexcept
     __attribute__((alias("_kavo_punycode_encode"), visibility("hidden")));
 
-// RFC 3492 section 6.2.
-extern "C" KAVO_API int _kavo_punycode_decode(size_t input_length, const char *input,
-                                              size_t *output_length, uint32_t *output) noexcept {
+namespace {
+
+// RFC 3492 section 6.2. canonical (when not null, on success): whether the
+// input is what the encoder writes for the decoded code points, letters of
+// either case taken as one (see _kavo_punycode_decode_canonical).
+template <bool track>
+int decode(size_t input_length, const char *input, size_t *output_length, uint32_t *output,
+           bool *canonical) noexcept {
   if (input_length == 0) return KAVO_PUNYCODE_BAD_INPUT;
 
   // Check the alphabet and find the last delimiter in one pass.
@@ -179,18 +308,32 @@ extern "C" KAVO_API int _kavo_punycode_decode(size_t input_length, const char *i
   uint32_t n = initial_n;
   uint32_t i = 0;
   uint32_t bias = initial_bias;
+  // In the encoder's order the insertions come by value, and those of one
+  // value from left to right; the encoder writes no "_".
+  bool in_order = true;
+  uint32_t last_n = 0;
+  uint32_t last_at = 0;
 
   while (pos < input_length) {
     const uint32_t oldi = i;
+    // Within the first six digits of an integer nothing can overflow while i
+    // starts below 2^31: i grows by at most 35 * (1 + 35 + ... + 35^5), less
+    // than 36^6 = 2176782336, and w stays at most 35^6 = 1838265625. The
+    // tests are skipped there (same answers, no multiplication).
+    const uint32_t checked_from = oldi < 0x80000000u ? 6 * base : 0;
     uint32_t w = 1;
     for (uint32_t k = base;; k += base) {
       if (pos >= input_length) return KAVO_PUNYCODE_BAD_INPUT;
+      if (track && in[pos] == '_') in_order = false;
       const uint32_t digit = decoder_classes[in[pos++]];
-      if (digit > (max_u32 - i) / w) return KAVO_PUNYCODE_OVERFLOW;
+      // digit > (max_u32 - i) / w exactly when digit * w > max_u32 - i (w is
+      // at least 1); in 64 bits no division is needed.
+      if (k > checked_from && uint64_t{digit} * w > max_u32 - i) return KAVO_PUNYCODE_OVERFLOW;
       i += digit * w;
       const uint32_t t = threshold(k, bias);
       if (digit < t) break;
-      if (w > max_u32 / (base - t)) return KAVO_PUNYCODE_OVERFLOW;
+      // Likewise w > max_u32 / (base - t).
+      if (k > checked_from && uint64_t{w} * (base - t) > max_u32) return KAVO_PUNYCODE_OVERFLOW;
       w *= base - t;
     }
 
@@ -200,17 +343,79 @@ extern "C" KAVO_API int _kavo_punycode_decode(size_t input_length, const char *i
     const uint32_t numpoints = out + 1;
 
     bias = adapt(i - oldi, numpoints, oldi == 0);
-    if (i / numpoints > max_u32 - n) return KAVO_PUNYCODE_OVERFLOW;
-    n += i / numpoints;
+    const quotient qr = divide(i, numpoints);
+    if (qr.q > max_u32 - n) return KAVO_PUNYCODE_OVERFLOW;
+    n += qr.q;
     if (n > max_code_point || is_high_surrogate(n)) return KAVO_PUNYCODE_BAD_INPUT;
-    i %= numpoints;
+    i = qr.r;
 
     if (out >= max_out) return KAVO_PUNYCODE_BIG_OUTPUT;
-    std::memmove(output + i + 1, output + i, (out - i) * sizeof *output);
+    if (track) {
+      if (n == last_n && i <= last_at) in_order = false;
+      last_n = n;
+      last_at = i;
+    }
+    // Insert at i. In a label the move is short, and a call would cost more.
+    if (out - i < 16)
+      for (uint32_t j = out; j > i; --j) output[j] = output[j - 1];
+    else
+      std::memmove(output + i + 1, output + i, (out - i) * sizeof *output);
     output[i++] = n;
     ++out;
   }
 
   *output_length = out;
+  if (track) *canonical = in_order && out <= max_label_codepoints;
   return KAVO_OK;
+}
+
+}  // namespace
+
+extern "C" KAVO_API int _kavo_punycode_decode(size_t input_length, const char *input,
+                                              size_t *output_length, uint32_t *output) noexcept {
+  return decode<false>(input_length, input, output_length, output, nullptr);
+}
+
+// The encoder is a function of the decoded code points; the input is its
+// output exactly when the decoder read the insertions in the order in which
+// the encoder writes them (by value, those of one value from left to right):
+// then every delta, and so every bias, is the encoder's, each delta has a
+// single spelling as a variable-length integer (RFC 3492 section 3.3: a digit
+// below the threshold ends it, one at or above continues it, and the digit
+// is fixed modulo base - t), "_" aside, which reads as "a". The basic part is
+// copied both ways. Insertions out of that order give different deltas. For
+// at most 63 code points the encoder meets no overflow (see
+// _kavo_punycode_round_trips). The tests hold this against the encoder.
+int _kavo_punycode_decode_canonical(size_t input_length, const char *input,
+                                    size_t *output_length, uint32_t *output,
+                                    bool *canonical) noexcept {
+  return decode<true>(input_length, input, output_length, output, canonical);
+}
+
+// The decoder inverts the encoder (RFC 3492 section 6) except where its own
+// limits refuse the encoding. For at most 63 code points encoded by the
+// encoder, none of them refuses it but the alphabet:
+//   - the basic code points come back as they went in if the decoder accepts
+//     each of them (letters, digits, "-", "_"; refused_class marks the rest),
+//     and the last "-" of the encoding is the delimiter: digits are never "-";
+//   - with no code point of 0x80 or above the encoding is the basic part
+//     followed by the delimiter (or empty), which the decoder refuses;
+//   - no overflow: every delta is at most (0x10FFFF - 0x80) * 63 plus twice
+//     the label length, far below 2^32 - 63, so neither the decoder's
+//     integers nor its position i can exceed 32 bits; a w that would overflow
+//     exceeds the delta it is part of;
+//   - more than 63 code points never fit the decoder's room; fewer always do;
+//   - the code point checks refuse what the encoder refused already.
+// The tests hold this against the decoder on generated labels.
+bool _kavo_punycode_round_trips(const uint32_t *input, size_t input_length) noexcept {
+  if (input_length > max_label_codepoints) return false;  // more than the room
+  bool extended = false;
+  for (size_t j = 0; j < input_length; ++j) {
+    const uint32_t c = input[j];
+    if (!is_basic(c))
+      extended = true;
+    else if (decoder_classes[c] == refused_class)
+      return false;
+  }
+  return extended;
 }

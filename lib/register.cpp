@@ -39,6 +39,36 @@ int store_copy(std::string_view s, char **out) noexcept {
   return KAVO_OK;
 }
 
+// The registration checks on a label of code points, and its A-label.
+int alabel_of(const uint32_t *label, size_t count, std::array<char, alabel_buffer_bytes> *alabel,
+              size_t *alabel_len) noexcept {
+  // RFC 5891 sections 4.2.2 and 4.2.3, CONTEXTO rules and the bidi rule
+  // included.
+  if (int rc = _kavo_check_label(checks_registration, label, count); rc != KAVO_OK) return rc;
+
+  // RFC 5891 section 4.4: the A-label is "xn--" and the Punycode of the label.
+  std::memcpy(alabel->data(), "xn--", alabel_prefix_len);
+  size_t encoded = max_punycode_bytes;
+  if (int rc = _kavo_punycode_encode_internal(count, label, &encoded,
+                                              alabel->data() + alabel_prefix_len);
+      rc != KAVO_OK)
+    return rc;
+  (*alabel)[alabel_prefix_len + encoded] = '\0';
+  *alabel_len = alabel_prefix_len + encoded;
+  return KAVO_OK;
+}
+
+// True when no letter after the last "-" of the Punycode part (the digits)
+// is in upper case: the encoder writes digits in lower case.
+bool digits_in_lower_case(const char *alabel, size_t len) noexcept {
+  size_t digits = alabel_prefix_len;
+  for (size_t i = alabel_prefix_len; i < len; ++i)
+    if (alabel[i] == '-') digits = i + 1;
+  for (size_t i = digits; i < len; ++i)
+    if (alabel[i] >= 'A' && alabel[i] <= 'Z') return false;
+  return true;
+}
+
 // A U-label given without an A-label.
 int register_ulabel(const char *ulabel, char **out, int flags) noexcept {
   const auto *bytes = reinterpret_cast<const uint8_t *>(ulabel);
@@ -51,31 +81,13 @@ int register_ulabel(const char *ulabel, char **out, int flags) noexcept {
     return store_copy({ulabel, len}, out);
   }
 
-  owned<uint32_t> label;
-  size_t count = 0;
-  {
-    uint32_t *cps = nullptr;
-    if (int rc = _kavo_utf8_to_codepoints(bytes, len, &cps, &count, flags & KAVO_NORMALIZE_NFC);
-        rc != KAVO_OK)
-      return rc;
-    label.reset(cps);
-  }
-
-  // RFC 5891 sections 4.2.2 and 4.2.3, CONTEXTO rules and the bidi rule
-  // included.
-  if (int rc = _kavo_check_label(checks_registration, label.get(), count); rc != KAVO_OK)
+  codepoint_label label;
+  if (int rc = _kavo_utf8_to_label(bytes, len, &label, flags & KAVO_NORMALIZE_NFC); rc != KAVO_OK)
     return rc;
-
-  // RFC 5891 section 4.4: the A-label is "xn--" and the Punycode of the label.
   std::array<char, alabel_buffer_bytes> alabel;
-  std::memcpy(alabel.data(), "xn--", alabel_prefix_len);
-  size_t encoded = max_punycode_bytes;
-  int rc = _kavo_punycode_encode_internal(count, label.get(), &encoded,
-                                          alabel.data() + alabel_prefix_len);
-  label.reset();
-  if (rc != KAVO_OK) return rc;
-  alabel[alabel_prefix_len + encoded] = '\0';
-  return store_copy({alabel.data(), alabel_prefix_len + encoded}, out);
+  size_t alabel_len = 0;
+  if (int rc = alabel_of(label.cps, label.n, &alabel, &alabel_len); rc != KAVO_OK) return rc;
+  return store_copy({alabel.data(), alabel_len}, out);
 }
 
 // An A-label, with or without its U-label (RFC 5891 section 4.2.1): it must
@@ -92,11 +104,14 @@ int register_alabel(const char *ulabel, const char *alabel, char **out) noexcept
 
   std::array<uint32_t, decoded_label_codepoints> decoded;
   size_t count = decoded.size();
-  if (int rc = _kavo_punycode_decode(len - alabel_prefix_len, alabel + alabel_prefix_len, &count,
-                                     decoded.data());
+  bool canonical = false;
+  if (int rc = _kavo_punycode_decode_canonical(len - alabel_prefix_len, alabel + alabel_prefix_len,
+                                               &count, decoded.data(), &canonical);
       rc != KAVO_OK)
     return rc;
 
+  // The decoded label as UTF-8 (the low surrogates that the decoder lets
+  // through have no UTF-8 form).
   std::array<uint8_t, decoded_label_bytes> decoded_utf8;
   size_t utf8_len = decoded_utf8.size() - 1;  // room for the terminator
   uint8_t *converted = u32_to_u8(decoded.data(), count, decoded_utf8.data(), &utf8_len);
@@ -106,26 +121,33 @@ int register_alabel(const char *ulabel, const char *alabel, char **out) noexcept
     _kavo_release(converted);
     return KAVO_ENCODING_ERROR;
   }
-  decoded_utf8[utf8_len] = '\0';
-  const auto *unicode = reinterpret_cast<const char *>(decoded_utf8.data());
 
   // The given U-label is compared as given, not normalised.
-  if (ulabel != nullptr && std::string_view(ulabel) != std::string_view(unicode, utf8_len))
+  if (ulabel != nullptr &&
+      std::string_view(ulabel) !=
+          std::string_view(reinterpret_cast<const char *>(decoded_utf8.data()), utf8_len))
     return KAVO_UALABEL_MISMATCH;
 
-  // The decoded label is registered like a U-label of its own: all checks,
-  // no normalisation, and the encoding back into an A-label.
-  owned<char> reencoded;
-  {
-    char *nested = nullptr;
-    if (int rc = kavo_register_u8(unicode, nullptr, &nested, 0); rc != KAVO_OK) return rc;
-    reencoded.reset(nested);
+  // The decoded label is registered like a U-label of its own: all checks, no
+  // normalisation, and the encoding back into an A-label. That is done on the
+  // decoded code points: their UTF-8 form gives back the same code points, and
+  // it is never all ASCII (the decoder inserts at least one code point of 0x80
+  // or above), so the nested registration would take exactly these steps.
+  if (canonical && digits_in_lower_case(alabel, len)) {
+    // The encoder would write the A-label again, byte for byte (its length
+    // fits the 59 bytes): only the checks remain.
+    if (int rc = _kavo_check_label(checks_registration, decoded.data(), count); rc != KAVO_OK)
+      return rc;
+    return store_copy({alabel, len}, out);
   }
+  std::array<char, alabel_buffer_bytes> reencoded;
+  size_t reencoded_len = 0;
+  if (int rc = alabel_of(decoded.data(), count, &reencoded, &reencoded_len); rc != KAVO_OK)
+    return rc;
   // Only the encoder's own output is an A-label: upper-case digits, "_" and
   // other spellings the decoder tolerates are refused here.
-  bool same = std::string_view(reencoded.get()) == std::string_view(alabel, len);
-  reencoded.reset();
-  if (!same) return KAVO_UALABEL_MISMATCH;
+  if (std::string_view(reencoded.data(), reencoded_len) != std::string_view(alabel, len))
+    return KAVO_UALABEL_MISMATCH;
 
   return store_copy({alabel, len}, out);
 }

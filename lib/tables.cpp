@@ -130,6 +130,18 @@ size_t _kavo_tr46_expand(uint32_t *out, const tr46_entry *entry) noexcept {
 }
 
 // ---------------------------------------------------------------------------
+// All three at once
+// ---------------------------------------------------------------------------
+
+uint8_t _kavo_codepoint_props_searched(uint32_t cp) noexcept {
+  tr46_entry entry;
+  const unsigned status = _kavo_tr46_lookup(cp, &entry) == 0 ? entry.status : props_no_status;
+  const auto property = static_cast<unsigned>(_kavo_idna_property(cp));
+  const unsigned qc = _kavo_nfc_qc_find(cp) != nullptr ? props_nfc_qc : 0;
+  return static_cast<uint8_t>(status | property << props_property_shift | qc);
+}
+
+// ---------------------------------------------------------------------------
 // NFC quick check
 // ---------------------------------------------------------------------------
 
@@ -148,9 +160,17 @@ int nfc_quick_check(const uint32_t *s, size_t n) noexcept {
       last_class = 0;
       continue;
     }
-    int cls = uc_combining_class(cp);
+    // Listed (No or Maybe): the answer is 0 whatever the combining class.
+    int cls;
+    if (cp <= 0xFFFF) {
+      const uint8_t props = codepoint_props(cp);
+      if (props & props_nfc_qc) return 0;
+      cls = (props & props_ccc_zero) ? 0 : uc_combining_class(cp);
+    } else {
+      if (_kavo_nfc_qc_find(cp) != nullptr) return 0;
+      cls = uc_combining_class(cp);
+    }
     if (cls != 0 && cls < last_class) return 0;
-    if (_kavo_nfc_qc_find(cp)) return 0;
     last_class = cls;
   }
   return 1;

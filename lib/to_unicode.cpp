@@ -136,27 +136,99 @@ int codepoint_name_to_codepoints(const uint32_t *input, owned<uint32_t> &result)
   return KAVO_OK;
 }
 
-// UTF-8 name to a newly allocated zero-terminated UTF-8 string. input is not
-// null; result is always set on success.
-int name_to_utf8(const char *input, owned<char> &result) noexcept {
-  name_buffer name;
-  size_t len = 0;
-  if (int rc = decode_name(input, name, len); rc != KAVO_OK) return rc;
-
-  // Encode into a stack buffer (the longest name fits) so that the result
-  // costs one exact allocation. Fails on the low surrogates that the decoder
-  // lets through.
-  std::array<uint8_t, max_name_utf8_bytes> buf;
-  size_t bytes = buf.size();
-  uint8_t *u8 = u32_to_u8(name.data(), len + 1, buf.data(), &bytes);
-  if (u8 == nullptr) return conversion_failure(KAVO_ENCODING_ERROR);
-  if (u8 != buf.data()) {
-    result.reset(reinterpret_cast<char *>(u8));
-    return KAVO_OK;
+// Appends the UTF-8 form of a scalar value.
+uint8_t *put_utf8(uint8_t *out, uint32_t c) noexcept {
+  if (c < 0x80) {
+    *out++ = static_cast<uint8_t>(c);
+  } else if (c < 0x800) {
+    *out++ = static_cast<uint8_t>(0xC0 | c >> 6);
+    *out++ = static_cast<uint8_t>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    *out++ = static_cast<uint8_t>(0xE0 | c >> 12);
+    *out++ = static_cast<uint8_t>(0x80 | (c >> 6 & 0x3F));
+    *out++ = static_cast<uint8_t>(0x80 | (c & 0x3F));
+  } else {
+    *out++ = static_cast<uint8_t>(0xF0 | c >> 18);
+    *out++ = static_cast<uint8_t>(0x80 | (c >> 12 & 0x3F));
+    *out++ = static_cast<uint8_t>(0x80 | (c >> 6 & 0x3F));
+    *out++ = static_cast<uint8_t>(0x80 | (c & 0x3F));
   }
-  owned<char> copy(static_cast<char *>(std::malloc(bytes)));
+  return out;
+}
+
+// A label that is not an A-label: its number of code points, after checking
+// that it is well-formed UTF-8 (as utf8_label, without storing them).
+int utf8_label_length(const uint8_t *s, size_t len, size_t &count) noexcept {
+  size_t n = 0;
+  for (size_t j = 0; j < len; ++n) {
+    if (s[j] < 0x80) {
+      ++j;
+      continue;
+    }
+    ucs4_t uc;
+    const int r = u8_mbtoucr(&uc, s + j, len - j);
+    if (r < 0) return KAVO_ENCODING_ERROR;
+    j += static_cast<size_t>(r);
+  }
+  if (n > max_label_codepoints) return KAVO_TOO_BIG_LABEL;
+  count = n;
+  return KAVO_OK;
+}
+
+// UTF-8 name to a newly allocated zero-terminated UTF-8 string. input is not
+// null; result is always set on success. The same as decode_name followed by
+// the conversion of its code points to UTF-8, written as UTF-8 at once: a
+// label that is not an A-label is well-formed UTF-8 already and is copied; a
+// decoded label is encoded. The conversion refuses the low surrogates that
+// the decoder lets through, but only once the whole name has been decoded
+// (a decoding failure further on wins).
+int name_to_utf8(const char *input, owned<char> &result) noexcept {
+  std::array<uint8_t, max_name_utf8_bytes> buf;
+  uint8_t *out = buf.data();
+  label_buffer label;
+  size_t len = 0;  // code points so far, with the dots
+  bool surrogate = false;
+  const char *p = input;
+  while (*p != '\0') {
+    const char *end = strchrnul(p, '.');
+    const auto bytes = static_cast<size_t>(end - p);
+    const bool dot = *end == '.';
+    size_t count = 0;
+    if (has_any_case_alabel_prefix(p, bytes)) {
+      count = label.size();
+      if (int rc = _kavo_punycode_decode(bytes - alabel_prefix_len, p + alabel_prefix_len, &count,
+                                         label.data());
+          rc != KAVO_OK)
+        return rc;
+      if (len + count + (dot ? 1 : 0) > max_domain_codepoints) return KAVO_TOO_BIG_DOMAIN;
+      for (size_t j = 0; j < count; ++j) {
+        const uint32_t c = label[j];
+        if (c >= 0xD800 && c <= 0xDFFF) surrogate = true;  // no UTF-8 form
+        out = put_utf8(out, c);
+      }
+    } else {
+      if (int rc = utf8_label_length(reinterpret_cast<const uint8_t *>(p), bytes, count);
+          rc != KAVO_OK)
+        return rc;
+      if (len + count + (dot ? 1 : 0) > max_domain_codepoints) return KAVO_TOO_BIG_DOMAIN;
+      std::memcpy(out, p, bytes);
+      out += bytes;
+    }
+    len += count;
+    if (dot) {
+      *out++ = '.';
+      ++len;
+      ++end;
+    }
+    p = end;
+  }
+  *out++ = 0;
+  if (surrogate) return KAVO_ENCODING_ERROR;
+
+  const auto size = static_cast<size_t>(out - buf.data());
+  owned<char> copy(static_cast<char *>(std::malloc(size)));
   if (!copy) return KAVO_MALLOC;
-  std::memcpy(copy.get(), u8, bytes);
+  std::memcpy(copy.get(), buf.data(), size);
   result = std::move(copy);
   return KAVO_OK;
 }

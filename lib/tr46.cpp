@@ -6,6 +6,7 @@
 //   - under the STD3 rules the disallowed_STD3_valid and _mapped code points
 //     are removed, not reported ("_443._tcp" becomes "443.tcp");
 //   - an A-label is only checked; the result keeps its "xn--" form.
+#include <unictype.h>
 #include <uninorm.h>
 #include <unistr.h>
 
@@ -102,29 +103,50 @@ int map_domain(Source src, tr46_domain *d, int flags) noexcept {
     ++m;
   };
 
+  // The NFC quick check of the mapped domain, done while it is written for
+  // the code points kept as they are in the BMP, whose table byte is at hand;
+  // a replacement or a code point outside the BMP leaves it to
+  // nfc_quick_check afterwards.
+  bool nfc_tracked = true;
+  bool nfc_yes = true;
+  int last_class = 0;
+
   uint32_t c;
   int got;
   while ((got = src.next(&c)) > 0) {
     if (c < 0x80) {
-      if (ascii_is_upper(c))
+      if (ascii_is_upper(c)) {
         keep(c + ('a' - 'A'));
-      else if (ascii_is_valid(c) || !std3)
+        last_class = 0;
+      } else if (ascii_is_valid(c) || !std3) {
         keep(c);
+        last_class = 0;
+      }
       continue;
     }
+    // The status from the direct table (the record itself is searched only
+    // for a replacement), or from the search outside the BMP.
     tr46_entry e;
-    _kavo_tr46_lookup(c, &e);
+    unsigned status;
+    uint8_t props = 0;
+    if (c <= 0xFFFF) {
+      props = codepoint_props(c);
+      status = props_tr46_flag(props);
+    } else {
+      _kavo_tr46_lookup(c, &e);
+      status = props_tr46_flag(static_cast<uint8_t>(e.status));
+    }
     bool replace = false;
-    if (_kavo_tr46_is(&e, TR46_VALID)) {
-    } else if (_kavo_tr46_is(&e, TR46_MAPPED)) {
+    if (status & TR46_VALID) {
+    } else if (status & TR46_MAPPED) {
       replace = true;
-    } else if (_kavo_tr46_is(&e, TR46_IGNORED)) {
+    } else if (status & TR46_IGNORED) {
       continue;
-    } else if (_kavo_tr46_is(&e, TR46_DEVIATION)) {
+    } else if (status & TR46_DEVIATION) {
       replace = transitional;
-    } else if (_kavo_tr46_is(&e, TR46_STD3_VALID)) {
+    } else if (status & TR46_STD3_VALID) {
       if (std3) continue;
-    } else if (_kavo_tr46_is(&e, TR46_STD3_MAPPED)) {
+    } else if (status & TR46_STD3_MAPPED) {
       if (std3) continue;
       replace = true;
     } else {
@@ -137,7 +159,21 @@ int map_domain(Source src, tr46_domain *d, int flags) noexcept {
     ascii = false;
     if (!replace) {
       keep(c);
-    } else if (m + e.map_count <= max_mapped_codepoints) {
+      if (c > 0xFFFF) {
+        nfc_tracked = false;
+      } else if (c >= 0x300) {  // below, class 0 and NFC_QC Yes (see nfc_quick_check)
+        if (props & props_nfc_qc) nfc_yes = false;
+        const int cls = (props & props_ccc_zero) ? 0 : uc_combining_class(c);
+        if (cls != 0 && cls < last_class) nfc_yes = false;
+        last_class = cls;
+      } else {
+        last_class = 0;
+      }
+      continue;
+    }
+    nfc_tracked = false;
+    if (c <= 0xFFFF) _kavo_tr46_lookup(c, &e);
+    if (m + e.map_count <= max_mapped_codepoints) {
       m += _kavo_tr46_expand(mapped + m, &e);
     } else {
       m += e.map_count;
@@ -151,7 +187,7 @@ int map_domain(Source src, tr46_domain *d, int flags) noexcept {
   // other than disallowed in the Unicode 13.0 table, so it is assigned in
   // Unicode 13.0, where the quick check's "yes" means the string is in NFC
   // (UAX #15 section 9): then normalising would change nothing.
-  if (ascii || nfc_quick_check(mapped, m)) {
+  if (ascii || (nfc_tracked ? nfc_yes : nfc_quick_check(mapped, m) != 0)) {
     d->cps = mapped;
     d->len = m;
     d->ascii = ascii;
@@ -202,8 +238,24 @@ int tr46_check_ascii_label(int checks, std::span<const uint32_t> label) noexcept
   return KAVO_OK;
 }
 
-int tr46_check_label(std::span<const uint32_t> label, int flags, tr46_label *r) noexcept {
+namespace {
+
+// The UTS #46 check, and the conversion's with it when asked for.
+int check_both(int checks, int conversion_checks, std::span<const uint32_t> label,
+               tr46_label *r) {
+  if (conversion_checks == 0) return _kavo_check_label(checks, label.data(), label.size());
+  const int rc = _kavo_check_label_twice(checks, conversion_checks, label.data(), label.size(),
+                                         &r->converted_check);
+  r->converted_checked = rc == KAVO_OK;
+  return rc;
+}
+
+}  // namespace
+
+int tr46_check_label(std::span<const uint32_t> label, int flags, tr46_label *r,
+                     int conversion_checks) noexcept {
   r->check = KAVO_OK;
+  r->converted_checked = false;
   r->alabel = label.size() >= alabel_prefix_len && label[0] == 'x' && label[1] == 'n' &&
               label[2] == '-' && label[3] == '-';
   if (!r->alabel) {
@@ -215,7 +267,7 @@ int tr46_check_label(std::span<const uint32_t> label, int flags, tr46_label *r) 
       // starter that composes with nothing on either side (UAX #15), so
       // normalising the whole equals normalising each label. CHECK_NFC cannot
       // fail and is left out.
-      r->check = _kavo_check_label(checks & ~CHECK_NFC, label.data(), label.size());
+      r->check = check_both(checks & ~CHECK_NFC, conversion_checks, label, r);
     }
     return KAVO_OK;
   }
@@ -239,12 +291,12 @@ int tr46_check_label(std::span<const uint32_t> label, int flags, tr46_label *r) 
     bytes = u;
   }
   size_t count = r->decoded.size();
-  if (int rc = _kavo_punycode_decode(nbytes, reinterpret_cast<const char *>(bytes), &count,
-                                     r->decoded.data());
+  if (int rc = _kavo_punycode_decode_canonical(nbytes, reinterpret_cast<const char *>(bytes),
+                                               &count, r->decoded.data(), &r->canonical);
       rc != KAVO_OK)
     return rc;
   r->decoded_len = count;
-  r->check = _kavo_check_label(tr46_checks_alabel(flags), r->decoded.data(), count);
+  r->check = check_both(tr46_checks_alabel(flags), conversion_checks, {r->decoded.data(), count}, r);
   return KAVO_OK;
 }
 

@@ -6,6 +6,7 @@
 #ifndef KAVO_LOOKUP_REFERENCE_H
 #define KAVO_LOOKUP_REFERENCE_H
 
+#include <unictype.h>
 #include <uninorm.h>
 #include <unistr.h>
 
@@ -15,9 +16,11 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "internal.h"
+#include "punycode_reference.h"
 
 namespace reference {
 
@@ -28,6 +31,104 @@ template <class T>
 using malloced = std::unique_ptr<T, free_deleter>;
 
 inline int conversion_failure(int otherwise) { return errno == ENOMEM ? KAVO_MALLOC : otherwise; }
+
+// The label check sequence, one pass over the label per check, in the order
+// of the checks, each code point looked up in the searched tables for each
+// check that asks about it, and the NFC check done by normalising.
+inline int check_label(int checks, const uint32_t *label, size_t n) {
+  const bool tr46 = (checks & (CHECK_TR46_TRANSITIONAL | CHECK_TR46_NONTRANSITIONAL)) != 0;
+  const bool lenient = tr46 && (checks & CHECK_STD3_LENIENT) != 0;
+  const bool transitional = (checks & CHECK_TR46_TRANSITIONAL) != 0;
+  if (checks & CHECK_NFC) {
+    size_t len = 0;
+    malloced<uint32_t> nfc(u32_normalize(UNINORM_NFC, label, n, nullptr, &len));
+    if (!nfc) return conversion_failure(KAVO_NFC);
+    if (len != n || (n > 0 && std::memcmp(nfc.get(), label, n * sizeof *label) != 0))
+      return KAVO_NOT_NFC;
+  }
+  if ((checks & CHECK_2HYPHEN) && n >= 4 && label[2] == '-' && label[3] == '-')
+    return KAVO_2HYPHEN;
+  if ((checks & CHECK_HYPHEN_STARTEND) && n >= 1 && (label[0] == '-' || label[n - 1] == '-'))
+    return KAVO_HYPHEN_STARTEND;
+  if ((checks & CHECK_LEADING_COMBINING) && n >= 1 &&
+      uc_is_general_category(label[0], UC_CATEGORY_M))
+    return KAVO_LEADING_COMBINING;
+  if (checks & CHECK_DISALLOWED)
+    for (size_t i = 0; i < n; ++i) {
+      if (!_kavo_is_disallowed(label[i])) continue;
+      tr46_entry e;
+      if (lenient && _kavo_tr46_lookup(label[i], &e) == 0 &&
+          (_kavo_tr46_is(&e, TR46_STD3_VALID) || _kavo_tr46_is(&e, TR46_STD3_MAPPED)))
+        continue;
+      return KAVO_DISALLOWED;
+    }
+  if (checks & CHECK_CONTEXTJ)
+    for (size_t i = 0; i < n; ++i)
+      if (_kavo_is_contextj(label[i])) return KAVO_CONTEXTJ;
+  if (checks & CHECK_CONTEXTJ_RULE)
+    for (size_t i = 0; i < n; ++i)
+      if (int rc = _kavo_check_contextj(label, n, i); rc != KAVO_OK) return rc;
+  if (checks & CHECK_CONTEXTO)
+    for (size_t i = 0; i < n; ++i)
+      if (_kavo_is_contexto(label[i])) return KAVO_CONTEXTO;
+  if (checks & CHECK_CONTEXTO_HAS_RULE)
+    for (size_t i = 0; i < n; ++i)
+      if (_kavo_is_contexto(label[i]) && !_kavo_contexto_has_rule(label[i]))
+        return KAVO_CONTEXTO_NO_RULE;
+  if (checks & CHECK_CONTEXTO_RULE)
+    for (size_t i = 0; i < n; ++i)
+      if (int rc = _kavo_check_contexto(label, n, i); rc != KAVO_OK) return rc;
+  if (checks & CHECK_UNASSIGNED)
+    for (size_t i = 0; i < n; ++i)
+      if (_kavo_is_unassigned(label[i])) return KAVO_UNASSIGNED;
+  if (checks & CHECK_BIDI)
+    if (int rc = _kavo_check_bidi(label, n); rc != KAVO_OK) return rc;
+  if (tr46) {
+    for (size_t i = 0; i < n; ++i)
+      if (label[i] == '.') return KAVO_DOT_IN_LABEL;
+    for (size_t i = 0; i < n; ++i) {
+      tr46_entry e;
+      const bool known = _kavo_tr46_lookup(label[i], &e) == 0;
+      if (known && (_kavo_tr46_is(&e, TR46_VALID) ||
+                    (!transitional && _kavo_tr46_is(&e, TR46_DEVIATION)) ||
+                    (lenient && (_kavo_tr46_is(&e, TR46_STD3_VALID) ||
+                                 _kavo_tr46_is(&e, TR46_STD3_MAPPED)))))
+        continue;
+      return transitional ? KAVO_INVALID_TRANSITIONAL : KAVO_INVALID_NONTRANSITIONAL;
+    }
+  }
+  return KAVO_OK;
+}
+
+// The NFC quick check of UAX #15 over the searched NFC_QC table.
+inline int nfc_quick_check(const uint32_t *s, size_t n) {
+  int last = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const int cls = uc_combining_class(s[i]);
+    if (cls != 0 && cls < last) return 0;
+    if (_kavo_nfc_qc_find(s[i]) != nullptr) return 0;
+    last = cls;
+  }
+  return 1;
+}
+
+// UTF-8 bytes to newly allocated code points, normalised when asked and the
+// quick check cannot clear them.
+inline int utf8_to_codepoints(const uint8_t *s, size_t len, malloced<uint32_t> *out, size_t *n,
+                              bool nfc) {
+  malloced<uint32_t> cps(u8_to_u32(s, len, nullptr, n));
+  if (!cps) return conversion_failure(KAVO_ENCODING_ERROR);
+  if (nfc && nfc_quick_check(cps.get(), *n) == 0) {
+    size_t m = 0;
+    malloced<uint32_t> norm(u32_normalize(UNINORM_NFC, cps.get(), *n, nullptr, &m));
+    cps.reset();
+    if (!norm) return conversion_failure(KAVO_NFC);
+    cps = std::move(norm);
+    *n = m;
+  }
+  *out = std::move(cps);
+  return KAVO_OK;
+}
 
 // UTS #46 preprocessing: map, normalise, check every label (last failure
 // wins), and hand back the domain as UTF-8.
@@ -92,11 +193,11 @@ inline int tr46(const uint8_t *domain, std::string *out, int flags) {
       if (!bytes) return conversion_failure(KAVO_ENCODING_ERROR);
       uint32_t decoded[63];
       size_t dn = 63;
-      rc = _kavo_punycode_decode(bl, reinterpret_cast<const char *>(bytes.get()), &dn, decoded);
+      rc = punycode_decode(bl, reinterpret_cast<const char *>(bytes.get()), &dn, decoded);
       if (rc != KAVO_OK) return rc;
-      rc = _kavo_check_label(0x000F | CHECK_TR46_NONTRANSITIONAL | lenient, decoded, dn);
+      rc = check_label(0x000F | CHECK_TR46_NONTRANSITIONAL | lenient, decoded, dn);
     } else {
-      rc = _kavo_check_label(
+      rc = check_label(
           0x000F | (transitional ? CHECK_TR46_TRANSITIONAL : CHECK_TR46_NONTRANSITIONAL) | lenient,
           label, len);
     }
@@ -127,7 +228,7 @@ inline int label_to_ascii(const uint8_t *src, size_t len, uint8_t *dst, size_t *
     }
     uint32_t decoded[63];
     size_t dn = 63;
-    if (int rc = _kavo_punycode_decode(len - 4, reinterpret_cast<const char *>(src) + 4, &dn,
+    if (int rc = punycode_decode(len - 4, reinterpret_cast<const char *>(src) + 4, &dn,
                                        decoded);
         rc != KAVO_OK)
       return rc;
@@ -138,20 +239,19 @@ inline int label_to_ascii(const uint8_t *src, size_t len, uint8_t *dst, size_t *
     label_len = ul;
     is_alabel = true;
   }
-  uint32_t *raw = nullptr;
+  malloced<uint32_t> cps;
   size_t n = 0;
-  if (int rc = _kavo_utf8_to_codepoints(label, label_len, &raw, &n, flags & KAVO_NORMALIZE_NFC);
+  if (int rc = utf8_to_codepoints(label, label_len, &cps, &n, (flags & KAVO_NORMALIZE_NFC) != 0);
       rc != KAVO_OK)
     return rc;
-  malloced<uint32_t> cps(raw);
   if (!(flags & KAVO_TRANSITIONAL)) {
     int checks = 0x0D5B | ((flags & KAVO_NONTRANSITIONAL) ? 0x2000 : 0) |
                  ((flags & KAVO_USE_STD3_ASCII_RULES) ? 0 : 0x4000);
-    if (int rc = _kavo_check_label(checks, cps.get(), n); rc != KAVO_OK) return rc;
+    if (int rc = check_label(checks, cps.get(), n); rc != KAVO_OK) return rc;
   }
   std::memcpy(dst, "xn--", 4);
   size_t pl = *dstlen - 4;
-  if (int rc = _kavo_punycode_encode(n, cps.get(), &pl, reinterpret_cast<char *>(dst) + 4);
+  if (int rc = punycode_encode(n, cps.get(), &pl, reinterpret_cast<char *>(dst) + 4);
       rc != KAVO_OK)
     return rc;
   *dstlen = pl + 4;
@@ -166,7 +266,7 @@ inline int label_to_ascii(const uint8_t *src, size_t len, uint8_t *dst, size_t *
   if (flags & KAVO_NO_ALABEL_ROUNDTRIP) return KAVO_OK;
   uint32_t back[63];
   size_t bn = 63;
-  if (_kavo_punycode_decode(pl, reinterpret_cast<const char *>(dst) + 4, &bn, back) != KAVO_OK ||
+  if (punycode_decode(pl, reinterpret_cast<const char *>(dst) + 4, &bn, back) != KAVO_OK ||
       bn != n || u32_cmp(back, cps.get(), n) != 0)
     return KAVO_ALABEL_ROUNDTRIP_FAILED;
   return KAVO_OK;
@@ -200,6 +300,106 @@ inline int lookup(const uint8_t *src, std::string *out, int flags) {
     p = e + 1;
   }
   if (out != nullptr) out->assign(reinterpret_cast<const char *>(buf), len);
+  return KAVO_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Decoding
+// ---------------------------------------------------------------------------
+
+// kavo_to_unicode_8z4z step by step: each label with "xn--" in any case of
+// the letters decoded, every other label converted from UTF-8 and counted.
+inline int to_unicode_codepoints(const char *input, std::u32string *out) {
+  std::u32string name;
+  const char *p = input;
+  while (*p != 0) {
+    const char *e = p;
+    while (*e != 0 && *e != '.') ++e;
+    const auto len = static_cast<size_t>(e - p);
+    std::u32string label;
+    if (len >= 4 && (p[0] == 'x' || p[0] == 'X') && (p[1] == 'n' || p[1] == 'N') && p[2] == '-' &&
+        p[3] == '-') {
+      uint32_t decoded[63];
+      size_t n = 63;
+      if (int rc = punycode_decode(len - 4, p + 4, &n, decoded); rc != KAVO_OK) return rc;
+      label.assign(decoded, decoded + n);
+    } else {
+      size_t n = 0;
+      malloced<uint32_t> cps(u8_to_u32(reinterpret_cast<const uint8_t *>(p), len, nullptr, &n));
+      if (!cps) return conversion_failure(KAVO_ENCODING_ERROR);
+      if (n > 63) return KAVO_TOO_BIG_LABEL;
+      label.assign(cps.get(), cps.get() + n);
+    }
+    const bool dot = *e == '.';
+    if (name.size() + label.size() + (dot ? 1 : 0) > 255) return KAVO_TOO_BIG_DOMAIN;
+    name += label;
+    if (dot) {
+      name += U'.';
+      ++e;
+    }
+    p = e;
+  }
+  *out = name;
+  return KAVO_OK;
+}
+
+// kavo_to_unicode_8z8z: the code points, then UTF-8.
+inline int to_unicode_utf8(const char *input, std::string *out) {
+  std::u32string name;
+  if (int rc = to_unicode_codepoints(input, &name); rc != KAVO_OK) return rc;
+  size_t n = 0;
+  malloced<uint8_t> u8(u32_to_u8(reinterpret_cast<const uint32_t *>(name.c_str()),
+                                 name.size() + 1, nullptr, &n));
+  if (!u8) return conversion_failure(KAVO_ENCODING_ERROR);
+  *out = reinterpret_cast<const char *>(u8.get());
+  return KAVO_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Registration
+// ---------------------------------------------------------------------------
+
+// kavo_register_u8 step by step, the A-label registered again through a
+// nested call on its decoded UTF-8 form.
+inline int register_label(const char *ulabel, const char *alabel, std::string *out, int flags) {
+  if (alabel == nullptr && ulabel == nullptr) return KAVO_OK;
+  if (alabel != nullptr) {
+    const size_t len = std::strlen(alabel);
+    if (len > 63) return KAVO_TOO_BIG_LABEL;
+    if (len <= 4 || std::memcmp(alabel, "xn--", 4) != 0) return KAVO_INVALID_ALABEL;
+    if (!_kavo_all_ascii(reinterpret_cast<const uint8_t *>(alabel), len))
+      return KAVO_INVALID_ALABEL;
+    uint32_t decoded[252];
+    size_t n = 252;
+    if (int rc = punycode_decode(len - 4, alabel + 4, &n, decoded); rc != KAVO_OK) return rc;
+    size_t ul = 0;
+    malloced<uint8_t> u8(u32_to_u8(decoded, n, nullptr, &ul));
+    if (!u8) return conversion_failure(KAVO_ENCODING_ERROR);
+    const std::string unicode(reinterpret_cast<const char *>(u8.get()), ul);
+    if (ulabel != nullptr && unicode != ulabel) return KAVO_UALABEL_MISMATCH;
+    std::string again;
+    if (int rc = register_label(unicode.c_str(), nullptr, &again, 0); rc != KAVO_OK) return rc;
+    if (again != alabel) return KAVO_UALABEL_MISMATCH;
+    *out = alabel;
+    return KAVO_OK;
+  }
+  const size_t len = u8_strlen(reinterpret_cast<const uint8_t *>(ulabel));
+  if (_kavo_all_ascii(reinterpret_cast<const uint8_t *>(ulabel), len)) {
+    if (len > 63) return KAVO_TOO_BIG_LABEL;
+    *out = ulabel;
+    return KAVO_OK;
+  }
+  malloced<uint32_t> cps;
+  size_t n = 0;
+  if (int rc = utf8_to_codepoints(reinterpret_cast<const uint8_t *>(ulabel), len, &cps, &n,
+                                  (flags & KAVO_NORMALIZE_NFC) != 0);
+      rc != KAVO_OK)
+    return rc;
+  if (int rc = check_label(0x0E5F, cps.get(), n); rc != KAVO_OK) return rc;
+  char buf[64] = "xn--";
+  size_t pl = 59;
+  if (int rc = punycode_encode(n, cps.get(), &pl, buf + 4); rc != KAVO_OK) return rc;
+  *out = std::string(buf, 4 + pl);
   return KAVO_OK;
 }
 

@@ -667,6 +667,77 @@ TEST(NfcQuickCheck, EdgeCases) {
 }
 
 // ===========================================================================
+// The three tables at once (codepoint_props)
+// ===========================================================================
+
+// What the byte must say: the three searches, each on its own.
+uint8_t props_by_search(uint32_t cp) {
+  tr46_entry e;
+  const unsigned status = _kavo_tr46_lookup(cp, &e) == 0 ? e.status : props_no_status;
+  const auto property = static_cast<unsigned>(_kavo_idna_property(cp));
+  const unsigned qc = _kavo_nfc_qc_find(cp) ? props_nfc_qc : 0;
+  return static_cast<uint8_t>(status | property << props_property_shift | qc);
+}
+
+TEST(CodepointProps, AgreesWithTheSearchesForEveryCodePoint) {
+  for (uint32_t cp = 0; cp <= max_cp; ++cp) {
+    const uint8_t got = codepoint_props(cp);
+    ASSERT_EQ(got & ~props_ccc_zero, props_by_search(cp)) << u(cp);
+    if (cp > 0xFFFF) {
+      ASSERT_EQ(got & props_ccc_zero, 0u) << u(cp);
+    }
+    ASSERT_EQ(props_status(got) == props_no_status, false) << u(cp);
+  }
+  for (uint32_t cp : past_max) {
+    EXPECT_EQ(codepoint_props(cp), props_by_search(cp)) << u(cp);
+    EXPECT_EQ(props_status(codepoint_props(cp)), props_no_status) << u(cp);
+    EXPECT_EQ(props_property(codepoint_props(cp)), static_cast<unsigned>(UNASSIGNED)) << u(cp);
+    EXPECT_EQ(props_tr46_flag(codepoint_props(cp)), 0u) << u(cp);
+  }
+}
+
+// The class that the bit promises is the class that libunistring gives, and
+// the bit is set for the letters of the scripts that names are written in.
+TEST(CodepointProps, CombiningClassKnownToBeZero) {
+  size_t known = 0;
+  for (uint32_t cp = 0; cp <= 0xFFFF; ++cp)
+    if (codepoint_props(cp) & props_ccc_zero) {
+      ++known;
+      ASSERT_EQ(uc_combining_class(cp), 0) << u(cp);
+    }
+  EXPECT_GT(known, 50000u);
+  for (uint32_t cp : {0x61u, 0xE4u, 0x3B1u, 0x430u, 0x5D0u, 0x627u, 0x915u, 0xE01u, 0x10D0u,
+                      0x3042u, 0x4E00u, 0x9FA5u, 0xAC00u, 0xD7A3u})
+    EXPECT_NE(codepoint_props(cp) & props_ccc_zero, 0u) << u(cp);
+  for (uint32_t cp : {0x300u, 0x301u, 0x94Du, 0x5B0u, 0x64Bu, 0x3099u, 0x378u, 0xFFFEu})
+    EXPECT_EQ(codepoint_props(cp) & props_ccc_zero, 0u) << u(cp);
+}
+
+TEST(CodepointProps, FlagOfEachStatusIsTheTablesFlag) {
+  for (uint32_t cp : {0x41u, 0x61u, 0x5Fu, 0xADu, 0xDFu, 0x80u, 0xA0u, 0x1E900u, 0x10FFFFu}) {
+    tr46_entry e;
+    ASSERT_EQ(_kavo_tr46_lookup(cp, &e), 0) << u(cp);
+    for (unsigned flag : {TR46_VALID, TR46_MAPPED, TR46_IGNORED, TR46_DEVIATION, TR46_DISALLOWED,
+                          TR46_STD3_MAPPED, TR46_STD3_VALID})
+      EXPECT_EQ((props_tr46_flag(codepoint_props(cp)) & flag) != 0, _kavo_tr46_is(&e, flag))
+          << u(cp) << " flag " << flag;
+  }
+}
+
+TEST(CodepointProps, BlocksAreDistinctAndAllUsed) {
+  std::vector<bool> used(codepoint_props_block_count);
+  for (uint8_t b : codepoint_props_index) {
+    ASSERT_LT(b, codepoint_props_block_count);
+    used[b] = true;
+  }
+  EXPECT_TRUE(std::all_of(used.begin(), used.end(), [](bool x) { return x; }));
+  for (size_t i = 0; i < codepoint_props_block_count; ++i)
+    for (size_t j = i + 1; j < codepoint_props_block_count; ++j)
+      EXPECT_NE(std::memcmp(codepoint_props_blocks[i], codepoint_props_blocks[j], 64), 0)
+          << "blocks " << i << " and " << j;
+}
+
+// ===========================================================================
 // Generated sources
 // ===========================================================================
 
@@ -693,7 +764,8 @@ TEST(GeneratedTables, GeneratorsReproduceTheCommittedSources) {
 
   const char *const tables[][2] = {{"gen_idna_property.py", "idna_property.cpp"},
                                    {"gen_tr46_table.py", "tr46_table.cpp"},
-                                   {"gen_nfc_qc.py", "nfc_qc.cpp"}};
+                                   {"gen_nfc_qc.py", "nfc_qc.cpp"},
+                                   {"gen_codepoint_props.py", "codepoint_props.cpp"}};
   for (const auto &[generator, output] : tables) {
     auto fresh = scratch / output;
     std::string command = shell_word(python) + " " + shell_word(data_dir / generator) + " " +
