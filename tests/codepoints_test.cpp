@@ -2,12 +2,11 @@
 #include <cerrno>
 #include <string>
 
-#include <dlfcn.h>
-#include <uninorm.h>
-
 #include "internal.h"
 #include "memory.h"
 #include "test_util.h"
+#define KAVO_TEST_INTERPOSE_U32_NORMALIZE
+#include "unistring_faults.h"
 
 using kavo_test::code_name;
 using kavo_test::hex;
@@ -15,32 +14,14 @@ using kavo_test::hex;
 // The normaliser as the conversion sees it: counts its calls and can be told
 // to fail, so the tests can tell whether it ran and how a failure is mapped.
 namespace {
-int normalize_calls = 0;
-int normalize_fail_errno = 0;  // 0: behave normally
+int &normalize_calls = kavo_test::unistring::u32_normalize.calls;
+int &normalize_fail_errno = kavo_test::unistring::u32_normalize.fail_errno;
 }  // namespace
-
-extern "C" uint32_t *u32_normalize(uninorm_t nf, const uint32_t *s, size_t n, uint32_t *resultbuf,
-                                   size_t *lengthp) {
-  using fn = uint32_t *(*)(uninorm_t, const uint32_t *, size_t, uint32_t *, size_t *);
-  static fn real = reinterpret_cast<fn>(dlsym(RTLD_NEXT, "u32_normalize"));
-  ++normalize_calls;
-  if (normalize_fail_errno != 0) {
-    errno = normalize_fail_errno;
-    return nullptr;
-  }
-  return real(nf, s, n, resultbuf, lengthp);
-}
 
 namespace {
 
-class Utf8ToCodepoints : public ::testing::Test {
+class Utf8ToCodepoints : public kavo_test::UnistringFaults {
  protected:
-  void SetUp() override {
-    normalize_calls = 0;
-    normalize_fail_errno = 0;
-  }
-  void TearDown() override { normalize_fail_errno = 0; }
-
   // Converts s; on success returns the code points in *result.
   static int convert(const std::string &s, int nfc, std::u32string *result) {
     uint32_t *out = nullptr;

@@ -448,10 +448,11 @@ TEST(RoundTrip, ToAsciiThenToUnicodeGivesTheNameBack) {
     ASSERT_TRUE(ascii.has_value()) << hex(name) << " gave " << show(ascii);
     auto back = kavo::to_unicode(*ascii);
     ASSERT_TRUE(back.has_value()) << *ascii << " gave " << show(back);
-    if (name.starts_with("xn--"))
+    if (name.starts_with("xn--")) {
       EXPECT_EQ(*ascii, name);
-    else
+    } else {
       EXPECT_EQ(*back, name) << "via " << *ascii;
+    }
 
     auto wide = kavo::to_unicode(std::u32string(ascii->begin(), ascii->end()));
     ASSERT_TRUE(wide.has_value()) << *ascii << " gave " << show(wide);

@@ -4,11 +4,12 @@
 #include <cstdio>
 #include <string>
 
-#include <dlfcn.h>
 #include <uninorm.h>
 
 #include "internal.h"
 #include "test_util.h"
+#define KAVO_TEST_INTERPOSE_U32_NORMALIZE
+#include "unistring_faults.h"
 
 using kavo_test::code_name;
 using kavo_test::hex;
@@ -17,21 +18,9 @@ using kavo_test::hex;
 // to fail, so the tests can tell whether the NFC check normalised at all and
 // how it maps a failure. Everything else goes to libunistring's own function.
 namespace {
-int normalize_calls = 0;
-int normalize_fail_errno = 0;  // 0: behave normally
+int &normalize_calls = kavo_test::unistring::u32_normalize.calls;
+int &normalize_fail_errno = kavo_test::unistring::u32_normalize.fail_errno;
 }  // namespace
-
-extern "C" uint32_t *u32_normalize(uninorm_t nf, const uint32_t *s, size_t n, uint32_t *resultbuf,
-                                   size_t *lengthp) {
-  using fn = uint32_t *(*)(uninorm_t, const uint32_t *, size_t, uint32_t *, size_t *);
-  static fn real = reinterpret_cast<fn>(dlsym(RTLD_NEXT, "u32_normalize"));
-  ++normalize_calls;
-  if (normalize_fail_errno != 0) {
-    errno = normalize_fail_errno;
-    return nullptr;
-  }
-  return real(nf, s, n, resultbuf, lengthp);
-}
 
 namespace {
 
@@ -295,14 +284,7 @@ TEST(CheckLabel, CallerCheckSets) {
 
 // The NFC check normalises only when the quick check cannot prove the label
 // in NFC, and maps a failing normaliser to KAVO_MALLOC or KAVO_NFC.
-class CheckLabelNormalizer : public ::testing::Test {
- protected:
-  void SetUp() override {
-    normalize_calls = 0;
-    normalize_fail_errno = 0;
-  }
-  void TearDown() override { normalize_fail_errno = 0; }
-};
+class CheckLabelNormalizer : public kavo_test::UnistringFaults {};
 
 TEST_F(CheckLabelNormalizer, LabelInNfcIsNotNormalized) {
   const std::u32string labels[] = {U"", U"abc", U"\u00E5", U"a\u0316\u0305", U"\u4E00\u30FB"};

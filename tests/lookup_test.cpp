@@ -2,16 +2,16 @@
 // kinds (ASCII, A-label, U-label), the length limits, which code wins, what
 // is stored, the whole lookup against the plain steps, the round-trip
 // property, and input that is broken or very large.
-#include <dlfcn.h>
-#include <uninorm.h>
-#include <unistr.h>
-
 #include <random>
 #include <string>
 
 #include "internal.h"
 #include "lookup_reference.h"
 #include "test_util.h"
+#define KAVO_TEST_INTERPOSE_U32_NORMALIZE
+#define KAVO_TEST_INTERPOSE_U8_TO_U32
+#define KAVO_TEST_INTERPOSE_U32_TO_U8
+#include "unistring_faults.h"
 
 using kavo_test::code_name;
 using kavo_test::kavo_ptr;
@@ -28,30 +28,10 @@ std::string show(const std::string &s) {
 // Counts the normalisations and conversions that a lookup asks libunistring
 // for, so that the tests can tell the shortcuts are taken.
 namespace {
-int normalize_calls = 0;
-int u8_to_u32_calls = 0;
-int u32_to_u8_calls = 0;
+int &normalize_calls = kavo_test::unistring::u32_normalize.calls;
+int &u8_to_u32_calls = kavo_test::unistring::u8_to_u32.calls;
+int &u32_to_u8_calls = kavo_test::unistring::u32_to_u8.calls;
 }  // namespace
-
-extern "C" uint32_t *u32_normalize(uninorm_t nf, const uint32_t *s, size_t n, uint32_t *resultbuf,
-                                   size_t *lengthp) {
-  using fn = uint32_t *(*)(uninorm_t, const uint32_t *, size_t, uint32_t *, size_t *);
-  static fn real = reinterpret_cast<fn>(dlsym(RTLD_NEXT, "u32_normalize"));
-  ++normalize_calls;
-  return real(nf, s, n, resultbuf, lengthp);
-}
-extern "C" uint32_t *u8_to_u32(const uint8_t *s, size_t n, uint32_t *resultbuf, size_t *lengthp) {
-  using fn = uint32_t *(*)(const uint8_t *, size_t, uint32_t *, size_t *);
-  static fn real = reinterpret_cast<fn>(dlsym(RTLD_NEXT, "u8_to_u32"));
-  ++u8_to_u32_calls;
-  return real(s, n, resultbuf, lengthp);
-}
-extern "C" uint8_t *u32_to_u8(const uint32_t *s, size_t n, uint8_t *resultbuf, size_t *lengthp) {
-  using fn = uint8_t *(*)(const uint32_t *, size_t, uint8_t *, size_t *);
-  static fn real = reinterpret_cast<fn>(dlsym(RTLD_NEXT, "u32_to_u8"));
-  ++u32_to_u8_calls;
-  return real(s, n, resultbuf, lengthp);
-}
 
 namespace {
 

@@ -1,11 +1,6 @@
 // Registration of a single label: kavo_register_u8 and kavo_register_ul.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <uniconv.h>
-#include <uninorm.h>
-#include <unistr.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -14,53 +9,18 @@
 
 #include "kavo.h"
 #include "test_util.h"
+#define KAVO_TEST_INTERPOSE_U8_STRCONV_FROM_ENCODING
+#define KAVO_TEST_INTERPOSE_U32_TO_U8
+#define KAVO_TEST_INTERPOSE_U32_NORMALIZE
+#include "unistring_faults.h"
 
 // libunistring as registration sees it: each conversion can be told to fail
 // with an errno, as it does when memory runs out or the input is refused.
 namespace {
-int strconv_fail_errno = 0;  // 0: behave normally
-int to_u8_fail_errno = 0;
-int normalize_fail_errno = 0;
 
-template <class Fn>
-Fn next_definition(const char *name) {
-  return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
-}
-}  // namespace
-
-extern "C" uint8_t *u8_strconv_from_encoding(const char *string, const char *fromcode,
-                                             enum iconv_ilseq_handler handler) {
-  using fn = uint8_t *(*)(const char *, const char *, enum iconv_ilseq_handler);
-  static fn real = next_definition<fn>("u8_strconv_from_encoding");
-  if (strconv_fail_errno != 0) {
-    errno = strconv_fail_errno;
-    return nullptr;
-  }
-  return real(string, fromcode, handler);
-}
-
-extern "C" uint8_t *u32_to_u8(const uint32_t *s, size_t n, uint8_t *resultbuf, size_t *lengthp) {
-  using fn = uint8_t *(*)(const uint32_t *, size_t, uint8_t *, size_t *);
-  static fn real = next_definition<fn>("u32_to_u8");
-  if (to_u8_fail_errno != 0) {
-    errno = to_u8_fail_errno;
-    return nullptr;
-  }
-  return real(s, n, resultbuf, lengthp);
-}
-
-extern "C" uint32_t *u32_normalize(uninorm_t nf, const uint32_t *s, size_t n, uint32_t *resultbuf,
-                                   size_t *lengthp) {
-  using fn = uint32_t *(*)(uninorm_t, const uint32_t *, size_t, uint32_t *, size_t *);
-  static fn real = next_definition<fn>("u32_normalize");
-  if (normalize_fail_errno != 0) {
-    errno = normalize_fail_errno;
-    return nullptr;
-  }
-  return real(nf, s, n, resultbuf, lengthp);
-}
-
-namespace {
+int &strconv_fail_errno = kavo_test::unistring::u8_strconv_from_encoding.fail_errno;
+int &to_u8_fail_errno = kavo_test::unistring::u32_to_u8.fail_errno;
+int &normalize_fail_errno = kavo_test::unistring::u32_normalize.fail_errno;
 
 using kavo_test::code_name;
 using kavo_test::hex;
@@ -94,8 +54,10 @@ std::string show(const label &s) {
 // A result: quoted when it is printable ASCII, else in hex.
 std::string text(const label &s) {
   if (!s) return "null";
-  for (unsigned char ch : *s)
+  for (char c : *s) {
+    const auto ch = static_cast<unsigned char>(c);
     if (ch < 0x20 || ch > 0x7E) return hex(*s);
+  }
   return '"' + *s + '"';
 }
 
@@ -314,7 +276,7 @@ TEST(Register, AgreesWithLookup) {
   for (const register_case &c : edge_cases()) {
     if (!c.ulabel || c.rc != KAVO_OK) continue;
     bool ascii = true;
-    for (unsigned char ch : *c.ulabel) ascii = ascii && ch < 0x80;
+    for (char ch : *c.ulabel) ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
     if (ascii) continue;
 
     uint8_t *looked_up = nullptr;
@@ -372,10 +334,7 @@ TEST(RegisterLocale, Latin1) {
 
 // A failed conversion is KAVO_MALLOC when memory ran out and the conversion's
 // own code otherwise; nothing is stored and nothing stays allocated.
-class RegisterConversionFailure : public ::testing::Test {
- protected:
-  void TearDown() override { strconv_fail_errno = to_u8_fail_errno = normalize_fail_errno = 0; }
-};
+class RegisterConversionFailure : public kavo_test::UnistringFaults {};
 
 TEST_F(RegisterConversionFailure, LocaleConversion) {
   auto locale = kavo_test::utf8_locale();

@@ -21,8 +21,8 @@ namespace kavo_test {
 inline std::string hex(std::string_view s) {
   std::string out;
   char buf[8];
-  for (unsigned char c : s) {
-    std::snprintf(buf, sizeof buf, out.empty() ? "%02X" : " %02X", c);
+  for (char c : s) {
+    std::snprintf(buf, sizeof buf, out.empty() ? "%02X" : " %02X", static_cast<unsigned char>(c));
     out += buf;
   }
   return "[" + out + "]";

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Installs what building and testing libkavo needs on Debian (run as root):
-# the toolchain, libunistring, GoogleTest, and the UTF-8 and Latin-1 locales
-# the tests run under. Does nothing that is already done.
+# the toolchain, libunistring, GoogleTest, clang with libFuzzer, Google
+# Benchmark, and the UTF-8 and Latin-1 locales the tests run under. Does
+# nothing that is already done.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ make pkg-config libunistring-dev libgtest-dev googletest
-          locales python3 binutils)
+          locales python3 binutils
+          # fuzzing (clang, libFuzzer and the sanitizer runtimes, the symbolizer
+          # for readable stacks) and the benchmarks
+          clang libclang-rt-dev llvm libbenchmark-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

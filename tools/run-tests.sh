@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite twice: a normal build, and a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer that stops at the first
-# error and reports leaks.
+# error and reports leaks. Then the threads test under ThreadSanitizer, and
+# each libFuzzer target for a minute (KAVO_FUZZ_SECONDS) under ASan and UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -18,3 +19,35 @@ run build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   run build-asan -DCMAKE_BUILD_TYPE=Debug -DKAVO_SANITIZE=ON
+
+# ThreadSanitizer: the threads test alone, in a build of its own.
+echo "=== build-tsan"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVO_TSAN=ON >/dev/null
+cmake --build build-tsan -j "$jobs" --target threads_test
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/threads_test
+
+# libFuzzer under ASan and UBSan (clang): each target for a short fixed time
+# (KAVO_FUZZ_SECONDS, default 60) from its seed corpus. New inputs go to a
+# scratch corpus in the build directory, crashes to build-fuzz/artifacts/.
+echo "=== build-fuzz"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKAVO_FUZZ=ON -DKAVO_BUILD_TESTS=OFF >/dev/null
+cmake --build build-fuzz -j "$jobs" --target fuzzers
+seconds=${KAVO_FUZZ_SECONDS:-60}
+mkdir -p build-fuzz/artifacts
+for target in lookup register to_unicode punycode_encode punycode_decode roundtrip; do
+  echo "=== fuzz_$target (${seconds}s)"
+  mkdir -p "build-fuzz/corpus/$target"
+  log="build-fuzz/fuzz_$target.log"
+  rc=0
+  ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    nice -n 10 "build-fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=20 \
+      -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$target-" \
+      "build-fuzz/corpus/$target" "fuzz/corpus/$target" >"$log" 2>&1 || rc=$?
+  grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units)' "$log" || true
+  if [ "$rc" -ne 0 ]; then
+    tail -n 60 "$log"
+    echo "fuzz_$target failed (exit $rc); the input is in build-fuzz/artifacts/"
+    exit 1
+  fi
+done

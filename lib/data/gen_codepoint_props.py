@@ -37,6 +37,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen_idna_property  # noqa: E402
 import gen_nfc_qc  # noqa: E402
 import gen_tr46_table  # noqa: E402
+from unicode_data import data_lines, read_lines  # noqa: E402
 
 COMMAND = "python3 lib/data/gen_codepoint_props.py ../shared/unicode lib/data/codepoint_props.cpp"
 LAST = 0xFFFF
@@ -55,7 +56,7 @@ def ccc_zero(folder):
     path = os.path.join(folder, "UnicodeData.txt")
     zero = set()
     first = None
-    for fields in gen_idna_property.data_fields(gen_idna_property.read_lines(path)):
+    for _, fields, _ in data_lines(read_lines(path)):
         cp, name, ccc = int(fields[0], 16), fields[1], int(fields[3])
         if name.endswith(", First>"):
             first = cp

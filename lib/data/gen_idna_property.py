@@ -10,12 +10,15 @@ and Blocks.txt (default: ../shared/unicode beside the project root).
 OUTPUT defaults to idna_property.cpp beside this script.
 """
 
-import argparse
 import os
 import sys
 
+sys.dont_write_bytecode = True  # nothing written beside the sources
+from unicode_data import (check_version, data_lines, fail, header,  # noqa: E402
+                          parse_range, read_lines, run)
+
 UNICODE_VERSION = "11.0.0"
-COMMAND = "python3 lib/data/gen_idna_property.py ../shared/unicode lib/data/idna_property.cpp"
+OUTPUT = "idna_property.cpp"
 MAX_CP = 0x10FFFF
 
 PVALID, CONTEXTJ, CONTEXTO, DISALLOWED, UNASSIGNED = range(5)
@@ -39,46 +42,13 @@ IGNORABLE_BLOCKS = ("Combining Diacritical Marks for Symbols", "Musical Symbols"
                     "Ancient Greek Musical Notation")
 
 
-def fail(message):
-    sys.exit("gen_idna_property.py: " + message)
-
-
-def read_lines(path):
-    try:
-        with open(path, encoding="utf-8") as f:
-            return f.read().splitlines()
-    except OSError as e:
-        fail("cannot read %s: %s" % (path, e.strerror))
-
-
-def check_version(path, lines, name):
-    want = "# %s-%s.txt" % (name, UNICODE_VERSION)
-    if not lines or lines[0].strip() != want:
-        fail("%s is not %s-%s.txt" % (path, name, UNICODE_VERSION))
-
-
-def parse_range(text):
-    if ".." in text:
-        a, b = text.split("..")
-        return int(a, 16), int(b, 16)
-    return int(text, 16), int(text, 16)
-
-
-def data_fields(lines):
-    """Yields the ';'-separated fields of each data line, comments removed."""
-    for line in lines:
-        line = line.split("#", 1)[0].strip()
-        if line:
-            yield [f.strip() for f in line.split(";")]
-
-
 def property_set(folder, filename, wanted):
     """Code points that carry the binary property `wanted` in a UCD file."""
     path = os.path.join(folder, filename + ".txt")
     lines = read_lines(path)
-    check_version(path, lines, filename)
+    check_version(path, lines, filename, UNICODE_VERSION)
     result = set()
-    for fields in data_fields(lines):
+    for _, fields, _ in data_lines(lines):
         if fields[1] == wanted:
             a, b = parse_range(fields[0])
             result.update(range(a, b + 1))
@@ -93,7 +63,7 @@ def general_categories(folder):
     path = os.path.join(folder, "UnicodeData.txt")
     gc = {}
     first = None
-    for fields in data_fields(read_lines(path)):
+    for _, fields, _ in data_lines(read_lines(path)):
         cp, name, cat = int(fields[0], 16), fields[1], fields[2]
         if name.endswith(", First>"):
             first = cp
@@ -109,9 +79,9 @@ def general_categories(folder):
 def blocks(folder, names):
     path = os.path.join(folder, "Blocks.txt")
     lines = read_lines(path)
-    check_version(path, lines, "Blocks")
+    check_version(path, lines, "Blocks", UNICODE_VERSION)
     found = {}
-    for fields in data_fields(lines):
+    for _, fields, _ in data_lines(lines):
         if fields[1] in names:
             found[fields[1]] = parse_range(fields[0])
     missing = [n for n in names if n not in found]
@@ -126,9 +96,9 @@ def blocks(folder, names):
 def hangul_jamo(folder):
     path = os.path.join(folder, "HangulSyllableType.txt")
     lines = read_lines(path)
-    check_version(path, lines, "HangulSyllableType")
+    check_version(path, lines, "HangulSyllableType", UNICODE_VERSION)
     result = set()
-    for fields in data_fields(lines):
+    for _, fields, _ in data_lines(lines):
         if fields[1] in ("L", "V", "T"):
             a, b = parse_range(fields[0])
             result.update(range(a, b + 1))
@@ -194,12 +164,11 @@ def ranges(values):
 
 
 def render(records):
-    lines = [
-        "// Generated file, do not edit.",
-        "// IDNA2008 derived property (RFC 5892 section 3) of Unicode %s, from" % UNICODE_VERSION,
-        "// UnicodeData.txt, PropList.txt, DerivedCoreProperties.txt,",
-        "// DerivedNormalizationProps.txt, HangulSyllableType.txt and Blocks.txt %s." % UNICODE_VERSION,
-        "// Command (from the project root): %s" % COMMAND,
+    lines = header(__file__, OUTPUT, [
+        "IDNA2008 derived property (RFC 5892 section 3) of Unicode %s, from" % UNICODE_VERSION,
+        "UnicodeData.txt, PropList.txt, DerivedCoreProperties.txt,",
+        "DerivedNormalizationProps.txt, HangulSyllableType.txt and Blocks.txt %s." % UNICODE_VERSION,
+    ]) + [
         "//",
         "// Sorted, disjoint ranges; touching ranges differ in value; code points in",
         "// no range are UNASSIGNED. %d ranges." % len(records),
@@ -219,22 +188,12 @@ def render(records):
     return "\n".join(lines)
 
 
-def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    root = os.path.dirname(os.path.dirname(here))
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("unicode_dir", nargs="?",
-                        default=os.path.join(os.path.dirname(root), "shared", "unicode"))
-    parser.add_argument("output", nargs="?", default=os.path.join(here, "idna_property.cpp"))
-    args = parser.parse_args()
-
-    folder = os.path.join(args.unicode_dir, UNICODE_VERSION)
+def generate(unicode_dir):
+    folder = os.path.join(unicode_dir, UNICODE_VERSION)
     if not os.path.isdir(folder):
         fail("no folder %s" % folder)
-    records = ranges(derive(folder))
-    with open(args.output, "w", encoding="utf-8", newline="\n") as f:
-        f.write(render(records))
+    return render(ranges(derive(folder)))
 
 
 if __name__ == "__main__":
-    main()
+    run(__doc__, OUTPUT, generate)

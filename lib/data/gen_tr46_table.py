@@ -19,12 +19,14 @@ stores each code point in 7-bit groups, most significant first, the high bit
 set on every byte but the last of a code point.
 """
 
-import argparse
 import os
 import sys
 
+sys.dont_write_bytecode = True  # nothing written beside the sources
+from unicode_data import data_lines, fail, header, parse_range, read_lines, run  # noqa: E402
+
 UNICODE_VERSION = "13.0.0"
-COMMAND = "python3 lib/data/gen_tr46_table.py ../shared/unicode lib/data/tr46_table.cpp"
+OUTPUT = "tr46_table.cpp"
 MAX_CP = 0x10FFFF
 
 # Status index -> (status in the data file, flag name); tr46_status_flags
@@ -54,29 +56,16 @@ TIERS = [
 ]
 
 
-def fail(message):
-    sys.exit("gen_tr46_table.py: " + message)
-
-
 def read_table(path):
     """Status and replacement of every code point, one line of the file each."""
-    try:
-        with open(path, encoding="utf-8") as f:
-            lines = f.read().splitlines()
-    except OSError as e:
-        fail("cannot read %s: %s" % (path, e.strerror))
+    lines = read_lines(path)
     if "# Version: %s" % UNICODE_VERSION not in lines[:20]:
         fail("%s is not version %s" % (path, UNICODE_VERSION))
     status = [None] * (MAX_CP + 1)
     replacement = [()] * (MAX_CP + 1)
-    for number, line in enumerate(lines, 1):
-        line = line.split("#", 1)[0].strip()
-        if not line:
-            continue
-        fields = [f.strip() for f in line.split(";")]
+    for number, fields, _ in data_lines(lines):
         where = "%s:%d" % (path, number)
-        bounds = fields[0].split("..")
-        first, last = int(bounds[0], 16), int(bounds[-1], 16)
+        first, last = parse_range(fields[0])
         name = fields[1]
         if name not in STATUS_INDEX:
             fail("%s: unknown status %s" % (where, name))
@@ -179,11 +168,10 @@ def pack(recs, offsets):
 
 def render(tiers, data):
     count = sum(len(t) for t in tiers)
-    lines = [
-        "// Generated file, do not edit.",
-        "// UTS #46 mapping table from IdnaMappingTable.txt %s, packed; the layout" % UNICODE_VERSION,
-        "// is described in lib/data/gen_tr46_table.py and read by lib/tables.cpp.",
-        "// Command (from the project root): %s" % COMMAND,
+    lines = header(__file__, OUTPUT, [
+        "UTS #46 mapping table from IdnaMappingTable.txt %s, packed; the layout" % UNICODE_VERSION,
+        "is described in lib/data/gen_tr46_table.py and read by lib/tables.cpp.",
+    ]) + [
         "//",
         "// %d records (%s); %d bytes of replacements." %
         (count, ", ".join("%s %d" % (TIERS[i][0], len(t)) for i, t in enumerate(tiers)), len(data)),
@@ -211,22 +199,11 @@ def render(tiers, data):
     return "\n".join(lines)
 
 
-def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    root = os.path.dirname(os.path.dirname(here))
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("unicode_dir", nargs="?",
-                        default=os.path.join(os.path.dirname(root), "shared", "unicode"))
-    parser.add_argument("output", nargs="?", default=os.path.join(here, "tr46_table.cpp"))
-    args = parser.parse_args()
-
-    path = os.path.join(args.unicode_dir, UNICODE_VERSION, "IdnaMappingTable.txt")
-    recs = records(*read_table(path))
+def generate(unicode_dir):
+    recs = records(*read_table(os.path.join(unicode_dir, UNICODE_VERSION, "IdnaMappingTable.txt")))
     data, offsets = blob(recs)
-    tiers = pack(recs, offsets)
-    with open(args.output, "w", encoding="utf-8", newline="\n") as f:
-        f.write(render(tiers, data))
+    return render(pack(recs, offsets), data)
 
 
 if __name__ == "__main__":
-    main()
+    run(__doc__, OUTPUT, generate)
