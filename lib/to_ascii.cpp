@@ -113,17 +113,27 @@ extern "C" int kavo_to_ascii_4z(const uint32_t *input, char **output, int flags)
   return hand_over(buf, len, output);
 }
 
+namespace {
+
+// The lookup of a counted code-point name into the working buffer.
+int lookup_counted(const uint32_t *input, size_t inlen, domain_buffer *buf, size_t *len,
+                   int flags) noexcept {
+  std::span<const uint32_t> name;
+  if (int rc = counted_name(input, inlen, &name); rc != KAVO_OK) return rc;
+  return lookup_codepoints_into(name, buf, len, flags);
+}
+
+}  // namespace
+
 extern "C" int kavo_to_ascii_4i_alloc(const uint32_t *input, size_t inlen, char **output,
                                       int flags) noexcept {
   if (input == nullptr) {
     if (output != nullptr) *output = nullptr;
     return KAVO_OK;
   }
-  std::span<const uint32_t> name;
-  if (int rc = counted_name(input, inlen, &name); rc != KAVO_OK) return rc;
   domain_buffer buf;
   size_t len = 0;
-  if (int rc = lookup_codepoints_into(name, &buf, &len, flags); rc != KAVO_OK) return rc;
+  if (int rc = lookup_counted(input, inlen, &buf, &len, flags); rc != KAVO_OK) return rc;
   return hand_over(buf, len, output);
 }
 
@@ -133,11 +143,9 @@ extern "C" int kavo_to_ascii_4i(const uint32_t *input, size_t inlen, char *outpu
     if (output != nullptr) output[0] = 0;
     return KAVO_OK;
   }
-  std::span<const uint32_t> name;
-  if (int rc = counted_name(input, inlen, &name); rc != KAVO_OK) return rc;
   domain_buffer buf;
   size_t len = 0;
-  if (int rc = lookup_codepoints_into(name, &buf, &len, flags); rc != KAVO_OK) return rc;
+  if (int rc = lookup_counted(input, inlen, &buf, &len, flags); rc != KAVO_OK) return rc;
   // The caller's buffer holds 63 bytes and the terminator.
   if (len > max_label_bytes) return KAVO_TOO_BIG_DOMAIN;
   if (output != nullptr) std::memcpy(output, buf.data(), len + 1);
