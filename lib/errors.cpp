@@ -1,4 +1,4 @@
-// Result texts, memory release, version check and the flags check.
+// Result texts, memory release and the version check.
 #include <cstring>
 #include <string.h>  // strverscmp (GNU)
 
@@ -79,12 +79,3 @@ extern "C" const char *kavo_check_version(const char *req_version) noexcept {
   return nullptr;
 }
 
-int _kavo_check_flags(int *flags) noexcept {
-  int f = *flags;
-  if ((f & KAVO_TRANSITIONAL) && (f & KAVO_NONTRANSITIONAL)) return KAVO_INVALID_FLAGS;
-  if ((f & (KAVO_TRANSITIONAL | KAVO_NONTRANSITIONAL)) && (f & KAVO_NO_TR46))
-    return KAVO_INVALID_FLAGS;
-  if ((f & KAVO_ALABEL_ROUNDTRIP) && (f & KAVO_NO_ALABEL_ROUNDTRIP)) return KAVO_INVALID_FLAGS;
-  if (!(f & (KAVO_TRANSITIONAL | KAVO_NO_TR46))) *flags = f | KAVO_NONTRANSITIONAL;
-  return KAVO_OK;
-}

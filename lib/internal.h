@@ -25,13 +25,21 @@ inline bool has_alabel_prefix(const uint8_t *s, size_t len) {
 }
 
 // ---------------------------------------------------------------------------
-// Flags (errors.cpp)
+// Flags
 // ---------------------------------------------------------------------------
 
 // Rejects contradictory flag combinations and adds KAVO_NONTRANSITIONAL when
 // no TR46 mode is chosen. Returns KAVO_OK or KAVO_INVALID_FLAGS; on failure
-// the word is left unchanged.
-int _kavo_check_flags(int *flags) noexcept;
+// the word is left unchanged. Inline: every lookup starts with it.
+inline int _kavo_check_flags(int *flags) noexcept {
+  const int f = *flags;
+  if ((f & KAVO_TRANSITIONAL) && (f & KAVO_NONTRANSITIONAL)) return KAVO_INVALID_FLAGS;
+  if ((f & (KAVO_TRANSITIONAL | KAVO_NONTRANSITIONAL)) && (f & KAVO_NO_TR46))
+    return KAVO_INVALID_FLAGS;
+  if ((f & KAVO_ALABEL_ROUNDTRIP) && (f & KAVO_NO_ALABEL_ROUNDTRIP)) return KAVO_INVALID_FLAGS;
+  if (!(f & (KAVO_TRANSITIONAL | KAVO_NO_TR46))) *flags = f | KAVO_NONTRANSITIONAL;
+  return KAVO_OK;
+}
 
 // ---------------------------------------------------------------------------
 // Punycode (punycode.cpp), RFC 3492. Exported; declared in kavo.h:

@@ -385,18 +385,9 @@ class dot_set {
     bits_[at / 64] |= m << (at % 64);
     if (at % 64 > 48 && at / 64 + 1 < words) bits_[at / 64 + 1] |= m >> (64 - at % 64);
   }
-  // The first dot at or after from, or end when there is none before it.
-  size_t next(size_t from, size_t end) const {
-    for (size_t k = from / 64; k < words; ++k) {
-      uint64_t w = bits_[k];
-      if (k == from / 64) w &= ~uint64_t{0} << (from % 64);
-      if (w != 0) {
-        const size_t at = k * 64 + static_cast<size_t>(__builtin_ctzll(w));
-        return at < end ? at : end;
-      }
-    }
-    return end;
-  }
+  // The words that hold the dots of a name of m bytes, and one of them.
+  static size_t words_used(size_t m) { return (m + 63) / 64; }
+  uint64_t word(size_t k) const { return bits_[k]; }
 
  private:
   static constexpr size_t words = 4;
@@ -433,27 +424,33 @@ int map_ascii_name(const uint8_t *src, uint8_t *name, size_t *m, dot_set *dots, 
     return KAVO_TOO_BIG_DOMAIN;
   }
 #if defined(__SSE2__)
-  if (n >= 16) {
-    // 16 bytes at a time, the last 16 overlapping the block before them. A
-    // byte of 0x80 or above has its sign bit set.
-    auto map16 = [&](size_t at) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + at));
-      if (_mm_movemask_epi8(v) != 0) return false;
-      const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)),
-                                          _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(name + at),
-                       _mm_or_si128(v, _mm_and_si128(upper, _mm_set1_epi8(0x20))));
-      dots->add16(at, static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')))));
-      return true;
-    };
+  // 16 bytes at a time. A byte of 0x80 or above has its sign bit set.
+  auto map16 = [&](const uint8_t *from, size_t at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+    if (_mm_movemask_epi8(v) != 0) return false;
+    const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)),
+                                        _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(name + at),
+                     _mm_or_si128(v, _mm_and_si128(upper, _mm_set1_epi8(0x20))));
+    dots->add16(at, static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')))));
+    return true;
+  };
+  if (n < 16) {
+    // A short name is copied into a block of zeros first (zero maps to zero
+    // and is no dot); name has room for the whole block.
+    alignas(16) std::array<uint8_t, 16> block{};
+    std::memcpy(block.data(), src, n);
+    if (!map16(block.data(), 0)) return not_plain_ascii;
+  } else {
+    // The last 16 bytes overlap the block before them.
     size_t j = 0;
     for (; j + 16 <= n; j += 16)
-      if (!map16(j)) return not_plain_ascii;
-    if (j < n && !map16(n - 16)) return not_plain_ascii;
-    *m = n;
-    return KAVO_OK;
+      if (!map16(src + j, j)) return not_plain_ascii;
+    if (j < n && !map16(src + n - 16, n - 16)) return not_plain_ascii;
   }
-#endif
+  *m = n;
+  return KAVO_OK;
+#else
   for (size_t j = 0; j < n; ++j) {
     const uint8_t c = src[j];
     if (c >= 0x80) return not_plain_ascii;
@@ -466,91 +463,160 @@ int map_ascii_name(const uint8_t *src, uint8_t *name, size_t *m, dot_set *dots, 
   }
   *m = n;
   return KAVO_OK;
+#endif
 }
+
+// One A-label of lookup_ascii_name (UTS #46 section 4 step 4), label[0..n)
+// ending at end in the mapped name, with the failures so far in *tr46_err and
+// *lookup_err: decoded from the bytes, its decoding failure returned (it ends
+// everything at once), its check remembered; then, while nothing has failed,
+// converted like a decoded A-label of lookup_mapped. Its re-encoding equals it
+// (the mapped label is in lower case, as the encoder writes) and is written
+// over it. Kept out of line: the loop over plain labels stays small.
+[[gnu::noinline]] int ascii_alabel_step(uint8_t *label, size_t n, size_t end, int flags,
+                                        int *tr46_err, int *lookup_err) {
+  std::array<uint32_t, max_label_codepoints> decoded;
+  size_t count = decoded.size();
+  bool canonical = false;
+  if (int rc = _kavo_punycode_decode_canonical(
+          n - alabel_prefix_len, reinterpret_cast<const char *>(label) + alabel_prefix_len,
+          &count, decoded.data(), &canonical);
+      rc != KAVO_OK)
+    return rc;
+  const bool converting = *tr46_err == KAVO_OK && *lookup_err == KAVO_OK &&
+                          !(flags & (KAVO_TRANSITIONAL | KAVO_NO_ALABEL_ROUNDTRIP));
+  int converted_check = KAVO_OK;
+  const int rc = converting
+                     ? _kavo_check_label_twice(tr46_checks_alabel(flags),
+                                               lookup_checks(flags) & ~proven_by_tr46,
+                                               decoded.data(), count, &converted_check)
+                     : _kavo_check_label(tr46_checks_alabel(flags), decoded.data(), count);
+  if (rc != KAVO_OK) *tr46_err = rc;
+  if (*tr46_err == KAVO_OK && *lookup_err == KAVO_OK && (flags & KAVO_NO_ALABEL_ROUNDTRIP)) {
+    // Without the round trip the conversion copies it like any ASCII label.
+    if (n > max_label_bytes)
+      *lookup_err = KAVO_TOO_BIG_LABEL;
+    else if (end > max_domain_codepoints - 2)
+      *lookup_err = KAVO_TOO_BIG_DOMAIN;
+  } else if (*tr46_err == KAVO_OK && *lookup_err == KAVO_OK) {
+    alabel_input given;
+    given.bytes = label;
+    given.len = n;
+    label_buffer out;
+    size_t out_len = out.size();
+    *lookup_err = decoded_alabel_to_ascii({decoded.data(), count}, given, true, canonical,
+                                         out.data(), &out_len, flags,
+                                         converting ? &converted_check : nullptr);
+    if (*lookup_err == KAVO_OK) {
+      std::memcpy(label, out.data(), out_len);  // out_len == n
+      if (end > max_domain_codepoints - 2) *lookup_err = KAVO_TOO_BIG_DOMAIN;
+    }
+  }
+  return KAVO_OK;
+}
+
+#if defined(__SSE2__)
+// Returned by short_ascii_name when the labels need the walk of
+// lookup_ascii_name.
+constexpr int not_decided = 2;
+
+// Most names are short, and their labels need nothing but mapping: no label
+// begins or ends with "-" or has "--" in its third and fourth places (so it
+// is no "xn--" label either). UTS #46 then accepts every label, no label and
+// not the name is too long, and the result is the mapped name. For a name of
+// n < 64 bytes (no STD3 rules) this is decided on masks of its 64 bytes,
+// without a branch per label: KAVO_OK with the mapped name in name[0..n]
+// (terminated), not_plain_ascii, or not_decided when some label needs a look
+// (a mask may also send a harmless name there; the walk decides).
+int short_ascii_name(const uint8_t *src, size_t n, uint8_t *name) {
+  constexpr size_t width = 64;
+  // The name and its terminator in 64 bytes of zeros (zero maps to zero and
+  // is neither a dot nor a hyphen).
+  for (size_t k = 0; k < width; k += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(name + k), _mm_setzero_si128());
+  std::memcpy(name, src, n);
+  uint64_t high = 0;
+  uint64_t dots = 0;
+  uint64_t hyphens = 0;
+  for (size_t k = 0; k < width; k += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(name + k));
+    const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)),
+                                        _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(name + k),
+                     _mm_or_si128(v, _mm_and_si128(upper, _mm_set1_epi8(0x20))));
+    auto bits = [&](__m128i m) { return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(m))} << k; };
+    high |= bits(v);
+    dots |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
+    hyphens |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
+  }
+  if (high != 0) return not_plain_ascii;
+  // The first byte of each label, and the last (for an empty label these
+  // fall on a dot or the terminator, which is no hyphen).
+  const uint64_t firsts = (dots << 1) | 1;
+  const uint64_t lasts = (dots | (uint64_t{1} << n)) >> 1;
+  // A hyphen first or last, or the third of a label followed by another.
+  if ((hyphens & (firsts | lasts | ((firsts << 2) & (hyphens >> 1)))) != 0) return not_decided;
+  return KAVO_OK;
+}
+#endif
 
 int lookup_ascii_name(const uint8_t *src, domain_buffer *buf, size_t *len, int flags) {
   uint8_t *name = buf->data();
   size_t m = 0;
   dot_set dots;
+#if defined(__SSE2__)
+  if (!(flags & KAVO_USE_STD3_ASCII_RULES)) {
+    const size_t n = std::strlen(reinterpret_cast<const char *>(src));
+    if (n < 64) {
+      const int rc = short_ascii_name(src, n, name);
+      if (rc == KAVO_OK) *len = n;
+      if (rc != not_decided) return rc;
+    }
+  }
+#endif
   if (int rc = map_ascii_name(src, name, &m, &dots, flags); rc != KAVO_OK) return rc;
 
   // UTS #46 checks every label and the last failure counts (a decoding
   // failure ends it at once); the conversion counts only while neither has
-  // failed, and its first failure wins.
+  // failed, and its first failure wins. label_step takes the label from start
+  // to end (a dot or the end of the name); a code other than KAVO_OK ends the
+  // lookup at once.
   int tr46_err = KAVO_OK;
   int lookup_err = KAVO_OK;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = dots.next(start, m);
-    const bool last = end == m;
+  auto label_step = [&](size_t start, size_t end, bool last) -> int {
     uint8_t *label = name + start;
     const size_t n = end - start;
     if (n >= alabel_prefix_len && label[0] == 'x' && label[1] == 'n' && label[2] == '-' &&
-        label[3] == '-') {
-      // An A-label (UTS #46 section 4 step 4): decoded from the bytes, its
-      // decoding failure ends everything at once, its check is remembered;
-      // then, while nothing has failed, converted like a decoded A-label of
-      // lookup_mapped. Its re-encoding equals it (the mapped label is in lower
-      // case, as the encoder writes) and is written over it.
-      std::array<uint32_t, max_label_codepoints> decoded;
-      size_t count = decoded.size();
-      bool canonical = false;
-      if (int rc = _kavo_punycode_decode_canonical(
-              n - alabel_prefix_len, reinterpret_cast<const char *>(label) + alabel_prefix_len,
-              &count, decoded.data(), &canonical);
-          rc != KAVO_OK)
-        return rc;
-      const bool converting = tr46_err == KAVO_OK && lookup_err == KAVO_OK &&
-                              !(flags & (KAVO_TRANSITIONAL | KAVO_NO_ALABEL_ROUNDTRIP));
-      int converted_check = KAVO_OK;
-      const int rc = converting
-                         ? _kavo_check_label_twice(tr46_checks_alabel(flags),
-                                                   lookup_checks(flags) & ~proven_by_tr46,
-                                                   decoded.data(), count, &converted_check)
-                         : _kavo_check_label(tr46_checks_alabel(flags), decoded.data(), count);
-      if (rc != KAVO_OK) tr46_err = rc;
-      if (tr46_err == KAVO_OK && lookup_err == KAVO_OK && (flags & KAVO_NO_ALABEL_ROUNDTRIP)) {
-        // Without the round trip the conversion copies it like any ASCII label.
-        if (n > max_label_bytes)
-          lookup_err = KAVO_TOO_BIG_LABEL;
-        else if (end > max_domain_codepoints - 2)
-          lookup_err = KAVO_TOO_BIG_DOMAIN;
-      } else if (tr46_err == KAVO_OK && lookup_err == KAVO_OK) {
-        alabel_input given;
-        given.bytes = label;
-        given.len = n;
-        label_buffer out;
-        size_t out_len = out.size();
-        lookup_err = decoded_alabel_to_ascii({decoded.data(), count}, given, true, canonical,
-                                             out.data(), &out_len, flags,
-                                             converting ? &converted_check : nullptr);
-        if (lookup_err == KAVO_OK) {
-          std::memcpy(label, out.data(), out_len);  // out_len == n
-          if (end > max_domain_codepoints - 2) lookup_err = KAVO_TOO_BIG_DOMAIN;
-        }
-      }
-    } else {
-      // UTS #46 stops before the empty label after a final dot (or of an
-      // empty name); the conversion handles it.
-      if (!last || n > 0) {
-        if (n >= 4 && label[2] == '-' && label[3] == '-')
-          tr46_err = KAVO_2HYPHEN;
-        else if (n >= 1 && (label[0] == '-' || label[n - 1] == '-'))
-          tr46_err = KAVO_HYPHEN_STARTEND;
-      }
-      if (tr46_err == KAVO_OK && lookup_err == KAVO_OK) {
-        // As name_builder::append: 253 bytes, 254 with the empty last label.
-        const size_t limit =
-            (n == 0 && last) ? max_domain_codepoints - 1 : max_domain_codepoints - 2;
-        if (n > max_label_bytes)
-          lookup_err = KAVO_TOO_BIG_LABEL;
-        else if (end > limit)
-          lookup_err = KAVO_TOO_BIG_DOMAIN;
-      }
+        label[3] == '-')
+      return ascii_alabel_step(label, n, end, flags, &tr46_err, &lookup_err);
+    // UTS #46 stops before the empty label after a final dot (or of an
+    // empty name); the conversion handles it.
+    if (!last || n > 0) {
+      if (n >= 4 && label[2] == '-' && label[3] == '-')
+        tr46_err = KAVO_2HYPHEN;
+      else if (n >= 1 && (label[0] == '-' || label[n - 1] == '-'))
+        tr46_err = KAVO_HYPHEN_STARTEND;
     }
-    if (last) break;
-    start = end + 1;
+    if (tr46_err == KAVO_OK && lookup_err == KAVO_OK) {
+      // As name_builder::append: 253 bytes, 254 with the empty last label.
+      const size_t limit =
+          (n == 0 && last) ? max_domain_codepoints - 1 : max_domain_codepoints - 2;
+      if (n > max_label_bytes)
+        lookup_err = KAVO_TOO_BIG_LABEL;
+      else if (end > limit)
+        lookup_err = KAVO_TOO_BIG_DOMAIN;
+    }
+    return KAVO_OK;
+  };
+  size_t start = 0;
+  for (size_t k = 0; k < dots.words_used(m); ++k) {
+    for (uint64_t w = dots.word(k); w != 0; w &= w - 1) {
+      const size_t end = k * 64 + static_cast<size_t>(__builtin_ctzll(w));
+      if (int rc = label_step(start, end, false); rc != KAVO_OK) return rc;
+      start = end + 1;
+    }
   }
+  if (int rc = label_step(start, m, true); rc != KAVO_OK) return rc;
   if (tr46_err != KAVO_OK) return tr46_err;
   if (lookup_err != KAVO_OK) return lookup_err;
   name[m] = 0;

@@ -13,7 +13,9 @@
 // (tests/fast_paths_test.cpp, tests/lookup_reference.h):
 //   - a name of ASCII bytes is mapped in place (16 bytes at a time), its
 //     labels checked and limited on the bytes, its A-labels decoded from the
-//     bytes (lookup.cpp, lookup_ascii_name);
+//     bytes (lookup.cpp, lookup_ascii_name); a short one whose labels need
+//     nothing but mapping is recognised on bit masks of its dots and hyphens,
+//     without a branch per label (short_ascii_name);
 //   - every code point's UTS #46 status, IDNA2008 property and NFC facts come
 //     from one byte of a direct table (codepoint_props), read once per pass;
 //     the NFC quick check runs while the domain is mapped;

@@ -516,6 +516,16 @@ TEST(LookupAgainstPlainSteps, GeneratedAsciiNames) {
       for (size_t k = 70; k < length; k += 60) name[k] = '.';
       if (dot < length) name[dot] = '.';
       for (int flags : {0, 0x20, 0x40}) expect_same_lookup(name, flags);
+      // Hyphens where the label rules look, on either side of the dot.
+      for (size_t h : {dot - 1, dot + 1, dot + 3, dot + 4}) {
+        if (h >= length) continue;
+        std::string hyphenated = name;
+        hyphenated[h] = '-';
+        if (h + 1 < length && h + 1 != dot) hyphenated[h + 1] = '-';
+        expect_same_lookup(hyphenated, 0);
+        hyphenated[h + 1 < length && h + 1 != dot ? h + 1 : h] = 'q';
+        expect_same_lookup(hyphenated, 0);
+      }
       if (HasFatalFailure()) return;
     }
   // Every byte, and every pair of bytes, as a label between others.
