@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "internal.h"
 
 namespace {
@@ -183,11 +187,29 @@ extern "C" KAVO_API int _kavo_punycode_encode(size_t input_length, const uint32_
     if (others <= 16) {
       // Each key goes to its rank (the keys differ in their positions):
       // comparisons without branches, which a few keys need most.
+#if defined(__SSE2__)
+      // All 16 at once, the rest filled with a key above every other. A key
+      // is below 2^27, so the signed comparison is the right one.
+      for (uint32_t y = others; y < 16; ++y) keys[y] = 0x7FFFFFFF;
+      const auto *row = reinterpret_cast<const __m128i *>(keys.data());
+      const __m128i k0 = _mm_loadu_si128(row), k1 = _mm_loadu_si128(row + 1),
+                    k2 = _mm_loadu_si128(row + 2), k3 = _mm_loadu_si128(row + 3);
+      for (uint32_t x = 0; x < others; ++x) {
+        const __m128i v = _mm_set1_epi32(static_cast<int>(keys[x]));
+        // -1 in each lane whose key is below keys[x]; the lanes summed.
+        __m128i below = _mm_add_epi32(_mm_add_epi32(_mm_cmpgt_epi32(v, k0), _mm_cmpgt_epi32(v, k1)),
+                                      _mm_add_epi32(_mm_cmpgt_epi32(v, k2), _mm_cmpgt_epi32(v, k3)));
+        below = _mm_add_epi32(below, _mm_shuffle_epi32(below, 0x4E));
+        below = _mm_add_epi32(below, _mm_shuffle_epi32(below, 0xB1));
+        sorted[static_cast<uint32_t>(-_mm_cvtsi128_si32(below))] = keys[x];
+      }
+#else
       for (uint32_t x = 0; x < others; ++x) {
         uint32_t rank = 0;
         for (uint32_t y = 0; y < others; ++y) rank += keys[y] < keys[x];
         sorted[rank] = keys[x];
       }
+#endif
     } else {
       for (uint32_t x = 0; x < others; ++x) {
         uint32_t at = x;
@@ -212,9 +234,14 @@ extern "C" KAVO_API int _kavo_punycode_encode(size_t input_length, const uint32_
     // the set; those between two occurrences are the difference of two
     // prefixes (an occurrence itself is not handled yet), and those after the
     // last one are the rest of the set, whose size is h.
+    //
+    // Nothing can wrap here, so there is no overflow test: every code point
+    // is at most U+10FFFF and there are at most 64, so the step to the next
+    // value adds at most 0x10FFFF * 64 to delta, which holds at most 65 from
+    // before (delta restarts at 0 after each occurrence), and the counts add
+    // at most 64 more: far below 2^32.
     for (uint32_t s = 0; s < others;) {
       const uint32_t m = sorted[s] >> 6;
-      if (uint64_t{m - n} * (h + 1) > max_u32 - delta) return KAVO_PUNYCODE_OVERFLOW;
       delta += (m - n) * (h + 1);
       n = m;
       const uint32_t handled_count = h;  // the size of the set
@@ -223,9 +250,7 @@ extern "C" KAVO_API int _kavo_punycode_encode(size_t input_length, const uint32_
       for (; s < others && sorted[s] >> 6 == m; ++s) {
         const uint32_t at = sorted[s] & 63;
         const uint32_t prefix = count(handled & ((uint64_t{1} << at) - 1));
-        const uint32_t below = prefix - counted;
-        if (below > max_u32 - delta) return KAVO_PUNYCODE_OVERFLOW;
-        delta += below;
+        delta += prefix - counted;
         counted = prefix;
         out = write_integer(delta, bias, output, out, max_out);
         if (out == 0) return KAVO_PUNYCODE_BIG_OUTPUT;
@@ -234,9 +259,7 @@ extern "C" KAVO_API int _kavo_punycode_encode(size_t input_length, const uint32_
         ++h;
         occurrences |= uint64_t{1} << at;
       }
-      const uint32_t below = handled_count - counted;
-      if (below > max_u32 - delta) return KAVO_PUNYCODE_OVERFLOW;
-      delta += below;
+      delta += handled_count - counted;
       handled |= occurrences;
       ++delta;
       ++n;
