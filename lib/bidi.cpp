@@ -56,8 +56,9 @@ bidi_effect in_ltr_label(int cls) {
 }  // namespace
 
 bool has_rtl_character(const uint32_t *label, size_t n) noexcept {
+  // Only a code point that may_be_rtl is worth asking libunistring about.
   for (size_t i = 0; i < n; ++i)
-    if (is_rtl_class(uc_bidi_category(label[i]))) return true;
+    if (may_be_rtl(label[i]) && is_rtl_class(uc_bidi_category(label[i]))) return true;
   return false;
 }
 
