@@ -7,8 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include <unictype.h>
-
 #include "kavo.h"
 
 // ---------------------------------------------------------------------------
@@ -172,27 +170,6 @@ inline unsigned props_property(uint8_t props) noexcept {
   return (props >> props_property_shift) & 0x07;
 }
 
-// Below U+0300 every code point has canonical combining class 0 and
-// NFC_Quick_Check Yes: U+0300 is both the first combining mark and the first
-// code point of the NFC_QC table.
-inline constexpr uint32_t first_nfc_relevant = 0x0300;
-
-// One code point of nfc_quick_check, told by its table byte (codepoint_props):
-// false when the check fails at it. last_class carries the combining class of
-// the code point before it (0 at the start).
-inline bool nfc_quick_check_step(uint32_t cp, uint8_t props, int *last_class) noexcept {
-  if (cp < first_nfc_relevant) {
-    *last_class = 0;
-    return true;
-  }
-  // Listed (No or Maybe): the answer is No whatever the combining class.
-  if (props & props_nfc_qc) return false;
-  const int cls = (props & props_ccc_zero) ? 0 : uc_combining_class(cp);
-  if (cls != 0 && cls < *last_class) return false;
-  *last_class = cls;
-  return true;
-}
-
 // ---------------------------------------------------------------------------
 // Label checks (label_checks.cpp, context_rules.cpp, bidi.cpp)
 // ---------------------------------------------------------------------------
@@ -251,12 +228,13 @@ int _kavo_check_contexto_scan(contexto_scan *scan, size_t pos) noexcept;
 int _kavo_check_bidi(const uint32_t *label, size_t n) noexcept;
 bool has_rtl_character(const uint32_t *label, size_t n) noexcept;
 
-// False for every code point to which uc_bidi_category gives none of the
-// classes R, AL and AN. They lie in the blocks of the right-to-left scripts
-// (U+0590..U+08FF, U+FB1D..U+FEFF, U+10800..U+10FFF, U+1E800..U+1EFFF), plus
-// U+200F RIGHT-TO-LEFT MARK and U+2065, unassigned, which libunistring 1.0
-// classes AL (as it does the unassigned code points of U+FE10..U+FE6F). The
-// tests hold this against the linked libunistring for every code point.
+// True for every code point to which uc_bidi_category gives the class R, AL
+// or AN (and for some others). Those lie in the blocks of the right-to-left
+// scripts (U+0590..U+08FF, U+FB1D..U+FEFF, U+10800..U+10FFF,
+// U+1E800..U+1EFFF), plus U+200F RIGHT-TO-LEFT MARK and U+2065, unassigned,
+// which libunistring 1.0 classes AL (as it does the unassigned code points
+// of U+FE10..U+FE6F). The tests hold this against the linked libunistring
+// for every code point.
 inline bool may_be_rtl(uint32_t cp) noexcept {
   if (cp < 0x0590) return false;
   if (cp <= 0x08FF) return true;

@@ -33,10 +33,13 @@ struct label_facts {
   // set when some code point has that IDNA2008 property and that UTS #46
   // status index.
   uint64_t kinds = 0;
-  bool scalar = true;      // every value is a Unicode scalar value
-  bool nfc_quick = true;   // nfc_quick_check passes (looked at only when asked for)
-  bool dot = false;        // U+002E
+  bool nfc_quick = true;       // the NFC quick check passes (looked at only when asked for)
   bool rtl_candidate = false;  // a code point that may_be_rtl
+  // Every code point is PVALID and valid in UTS #46, the quick check passes
+  // and no code point may be right-to-left: then every check after the first
+  // four passes, and the NFC check too (no surrogate or value above U+10FFFF
+  // is PVALID).
+  bool plain = false;
 };
 
 constexpr unsigned kinds_bits = props_status_mask | 0x07u << props_property_shift;
@@ -62,21 +65,24 @@ bool some_status_lacks(unsigned statuses, unsigned mask) {
   return false;
 }
 
-// With_nfc: also run the NFC quick check, over a label of scalar values.
-template <bool with_nfc>
-label_facts find_facts(label_view label) {
+// The kind of "a": PVALID, and valid, which every UTS #46 mode accepts.
+uint64_t plain_kind() { return uint64_t{1} << (codepoint_props('a') & kinds_bits); }
+
+// A label whose code points are all starters with NFC_Quick_Check Yes (the
+// bits of codepoint_props say which) passes the quick check; any other label
+// asks nfc_quick_check, when the NFC check is wanted (nfc).
+label_facts find_facts(label_view label, bool nfc) {
   label_facts f;
-  int last_class = 0;
+  unsigned not_starter = 0;  // bit 7: not known to be of class 0; bit 6: QC No or Maybe
   for (uint32_t cp : label) {
     const uint8_t props = codepoint_props(cp);
     f.kinds |= uint64_t{1} << (props & kinds_bits);
-    f.dot |= cp == full_stop;
+    not_starter |= props ^ props_ccc_zero;
     f.rtl_candidate |= may_be_rtl(cp);
-    if (!is_scalar_value(cp))
-      f.scalar = false;
-    else if (with_nfc && f.nfc_quick)
-      f.nfc_quick = nfc_quick_check_step(cp, props, &last_class);
   }
+  if (nfc && (not_starter & (props_nfc_qc | props_ccc_zero)) != 0)
+    f.nfc_quick = nfc_quick_check(label.data(), label.size()) != 0;
+  f.plain = (f.kinds & ~plain_kind()) == 0 && f.nfc_quick && !f.rtl_candidate;
   return f;
 }
 
@@ -88,15 +94,16 @@ constexpr int checks_using_facts =
 
 label_facts facts_for(int checks, label_view label) {
   if (!(checks & checks_using_facts)) return {};
-  return (checks & CHECK_NFC) ? find_facts<true>(label) : find_facts<false>(label);
+  return find_facts(label, (checks & CHECK_NFC) != 0);
 }
 
-// UTS #46 section 4.1 criterion 1: the label is in NFC.
-int check_nfc(label_view label, const label_facts &f) {
+// UTS #46 section 4.1 criterion 1: the label is in NFC. (Out of line, as is
+// check_by_facts: the path of a plain label then saves no registers.)
+[[gnu::noinline]] int check_nfc(label_view label, const label_facts &f) {
   // A label of scalar values that the quick check passes is its own NFC form;
   // no normalisation and no allocation needed. (The normaliser turns a value
   // that is no scalar into U+FFFD, so such a label takes the long way.)
-  if (f.scalar && f.nfc_quick) return KAVO_OK;
+  if (f.nfc_quick && std::all_of(label.begin(), label.end(), is_scalar_value)) return KAVO_OK;
 
   size_t len = 0;
   owned<uint32_t> normalized(u32_normalize(UNINORM_NFC, label.data(), label.size(), nullptr, &len));
@@ -118,12 +125,16 @@ int check_hyphen_startend(label_view label) {
 }
 
 // False for code points that libunistring does not put in General_Category
-// M: none lies below U+0300 (the first combining mark), in U+3100..U+A63F
+// M: none lies below U+0300 (the first combining mark), in U+0370..U+0590
+// (Greek, Cyrillic, Armenian) but for U+0483..U+0489, in U+3100..U+A63F
 // (Bopomofo to Yi and Lisu) or in U+AC00..U+FAFF (Hangul to the CJK
 // compatibility ideographs). The tests hold this against the linked
 // libunistring for every code point.
 bool may_be_mark(uint32_t cp) {
-  return cp >= 0x0300 && !(cp >= 0x3100 && cp <= 0xA63F) && !(cp >= 0xAC00 && cp <= 0xFAFF);
+  if (cp < 0x0300) return false;
+  if (cp < 0x0370) return true;
+  if (cp <= 0x0590) return cp >= 0x0483 && cp <= 0x0489;
+  return !(cp >= 0x3100 && cp <= 0xA63F) && !(cp >= 0xAC00 && cp <= 0xFAFF);
 }
 
 // RFC 5891 section 4.2.3.2, UTS #46 section 4.1 criterion 5.
@@ -158,22 +169,13 @@ int check_contexto_rule(label_view label) {
   return KAVO_OK;
 }
 
-// The check sequence, f being the facts of the label (facts_for checks).
-int run_checks(int checks, label_view view, const label_facts &f) {
+// The checks after the first four, for a label that is not plain.
+[[gnu::noinline]] int check_by_facts(int checks, label_view view, const label_facts &f) {
   const bool tr46 = (checks & (CHECK_TR46_TRANSITIONAL | CHECK_TR46_NONTRANSITIONAL)) != 0;
   // Transitional wins when both modes are asked for.
   const bool transitional = (checks & CHECK_TR46_TRANSITIONAL) != 0;
   const unsigned std3 =
       tr46 && (checks & CHECK_STD3_LENIENT) ? (TR46_STD3_VALID | TR46_STD3_MAPPED) : 0u;
-
-  if (checks & CHECK_NFC)
-    if (int rc = check_nfc(view, f); rc != KAVO_OK) return rc;
-  if (checks & CHECK_2HYPHEN)
-    if (int rc = check_2hyphen(view); rc != KAVO_OK) return rc;
-  if (checks & CHECK_HYPHEN_STARTEND)
-    if (int rc = check_hyphen_startend(view); rc != KAVO_OK) return rc;
-  if (checks & CHECK_LEADING_COMBINING)
-    if (int rc = check_leading_combining(view); rc != KAVO_OK) return rc;
 
   // RFC 5891 section 4.2.2, with the UTS #46 leniency for the STD3 statuses.
   if ((checks & CHECK_DISALLOWED) && some_status_lacks(statuses_with(f, DISALLOWED), std3))
@@ -195,7 +197,7 @@ int run_checks(int checks, label_view view, const label_facts &f) {
     if (int rc = _kavo_check_bidi(view.data(), view.size()); rc != KAVO_OK) return rc;
   if (tr46) {
     // UTS #46 section 4.1: a dot anywhere is reported before any status.
-    if (f.dot) return KAVO_DOT_IN_LABEL;
+    if (std::find(view.begin(), view.end(), full_stop) != view.end()) return KAVO_DOT_IN_LABEL;
     // UTS #46 section 4.1 criteria 4 and 6: the statuses accepted are valid,
     // deviation unless transitional, and the two STD3 statuses when lenient;
     // a value that no record covers has no status (flag 0) and is accepted by
@@ -205,6 +207,19 @@ int run_checks(int checks, label_view view, const label_facts &f) {
       return transitional ? KAVO_INVALID_TRANSITIONAL : KAVO_INVALID_NONTRANSITIONAL;
   }
   return KAVO_OK;
+}
+
+// The check sequence, f being the facts of the label (facts_for checks).
+int run_checks(int checks, label_view view, const label_facts &f) {
+  if ((checks & CHECK_NFC) && !f.plain)
+    if (int rc = check_nfc(view, f); rc != KAVO_OK) return rc;
+  if (checks & CHECK_2HYPHEN)
+    if (int rc = check_2hyphen(view); rc != KAVO_OK) return rc;
+  if (checks & CHECK_HYPHEN_STARTEND)
+    if (int rc = check_hyphen_startend(view); rc != KAVO_OK) return rc;
+  if (checks & CHECK_LEADING_COMBINING)
+    if (int rc = check_leading_combining(view); rc != KAVO_OK) return rc;
+  return f.plain ? KAVO_OK : check_by_facts(checks, view, f);
 }
 
 }  // namespace

@@ -76,6 +76,11 @@ int tr46_search(const uint8_t *tier, size_t bytes, uint32_t cp, tr46_entry *entr
   return -1;
 }
 
+// Below U+0300 every code point has canonical combining class 0 and
+// NFC_Quick_Check Yes: U+0300 is both the first combining mark and the first
+// code point of the NFC_QC table.
+inline constexpr uint32_t first_nfc_relevant = 0x0300;
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -150,16 +155,23 @@ const nfc_qc_range *_kavo_nfc_qc_find(uint32_t cp) noexcept {
 int nfc_quick_check(const uint32_t *s, size_t n) noexcept {
   int last_class = 0;
   for (size_t i = 0; i < n; ++i) {
-    const uint32_t cp = s[i];
+    uint32_t cp = s[i];
     if (cp < first_nfc_relevant) {
       last_class = 0;
       continue;
     }
-    // Outside the BMP only the NFC_QC search is needed, not all three.
-    const uint8_t props = cp <= 0xFFFF ? codepoint_props(cp)
-                          : _kavo_nfc_qc_find(cp) != nullptr ? props_nfc_qc
-                                                             : 0;
-    if (!nfc_quick_check_step(cp, props, &last_class)) return 0;
+    // Listed (No or Maybe): the answer is 0 whatever the combining class.
+    int cls;
+    if (cp <= 0xFFFF) {
+      const uint8_t props = codepoint_props(cp);
+      if (props & props_nfc_qc) return 0;
+      cls = (props & props_ccc_zero) ? 0 : uc_combining_class(cp);
+    } else {
+      if (_kavo_nfc_qc_find(cp) != nullptr) return 0;
+      cls = uc_combining_class(cp);
+    }
+    if (cls != 0 && cls < last_class) return 0;
+    last_class = cls;
   }
   return 1;
 }
