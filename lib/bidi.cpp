@@ -7,15 +7,22 @@ namespace {
 
 bool is_rtl_class(int cls) { return cls == UC_BIDI_R || cls == UC_BIDI_AL || cls == UC_BIDI_AN; }
 
-// What one code point after the first does to a label of either direction.
+// What one code point after the first does to a right-to-left label.
 enum class bidi_effect {
-  may_end,       // may follow and end the label (rules 3 and 6)
+  may_end,       // may follow and end the label (rules 2 and 3)
   may_not_end,   // may follow but not end it: ES, CS, ET, ON, BN
-  not_allowed,   // may not occur in a label of this direction (rules 2 and 5)
+  not_allowed,   // may not occur in the label (rule 2)
 };
 
-bidi_effect neutral_or_not_allowed(int cls) {
+// RFC 5893 section 2 rules 2 and 3.
+bidi_effect in_rtl_label(int cls) {
   switch (cls) {
+    case UC_BIDI_R:
+    case UC_BIDI_AL:
+    case UC_BIDI_EN:
+    case UC_BIDI_AN:
+    case UC_BIDI_NSM:
+      return bidi_effect::may_end;
     case UC_BIDI_ES:
     case UC_BIDI_CS:
     case UC_BIDI_ET:
@@ -27,63 +34,31 @@ bidi_effect neutral_or_not_allowed(int cls) {
   }
 }
 
-// RFC 5893 section 2 rules 2 and 3.
-bidi_effect in_rtl_label(int cls) {
-  switch (cls) {
-    case UC_BIDI_R:
-    case UC_BIDI_AL:
-    case UC_BIDI_EN:
-    case UC_BIDI_AN:
-    case UC_BIDI_NSM:
-      return bidi_effect::may_end;
-    default:
-      return neutral_or_not_allowed(cls);
-  }
-}
-
-// RFC 5893 section 2 rules 5 and 6.
-bidi_effect in_ltr_label(int cls) {
-  switch (cls) {
-    case UC_BIDI_L:
-    case UC_BIDI_EN:
-    case UC_BIDI_NSM:
-      return bidi_effect::may_end;
-    default:
-      return neutral_or_not_allowed(cls);
-  }
-}
-
 }  // namespace
 
 bool has_rtl_character(const uint32_t *label, size_t n) noexcept {
+  // Only a code point that may_be_rtl is worth asking libunistring about.
   for (size_t i = 0; i < n; ++i)
-    if (is_rtl_class(uc_bidi_category(label[i]))) return true;
+    if (may_be_rtl(label[i]) && is_rtl_class(uc_bidi_category(label[i]))) return true;
   return false;
 }
 
 int _kavo_check_bidi(const uint32_t *label, size_t n) noexcept {
-  // Only a label that holds R, AL or AN is examined; the empty label passes.
-  if (!has_rtl_character(label, n)) return KAVO_OK;
+  if (n == 0) return KAVO_OK;
+  // Rule 1: the first character decides the label's direction. A label that
+  // begins with anything but R or AL passes exactly when it holds no R, AL or
+  // AN: without one it is not examined, and with one it fails, whether it
+  // begins with L (rule 5 lets no R, AL or AN follow in a left-to-right
+  // label) or with another class (rule 1).
+  const int first = uc_bidi_category(label[0]);
+  if (first != UC_BIDI_R && first != UC_BIDI_AL)
+    return is_rtl_class(first) || has_rtl_character(label + 1, n - 1) ? KAVO_BIDI : KAVO_OK;
 
-  // Rule 1: the first character decides the label's direction.
-  bidi_effect (*effect)(int);
-  switch (uc_bidi_category(label[0])) {
-    case UC_BIDI_R:
-    case UC_BIDI_AL:
-      effect = in_rtl_label;
-      break;
-    case UC_BIDI_L:
-      effect = in_ltr_label;
-      break;
-    default:
-      return KAVO_BIDI;
-  }
-
-  // The label ends properly when its last code point may end it; a trailing
-  // NSM counts as such whatever stands before it.
+  // Rules 2 and 3. The label ends properly when its last code point may end
+  // it; a trailing NSM counts as such whatever stands before it.
   bool ends_properly = true;
   for (size_t i = 1; i < n; ++i) {
-    switch (effect(uc_bidi_category(label[i]))) {
+    switch (in_rtl_label(uc_bidi_category(label[i]))) {
       case bidi_effect::may_end:
         ends_properly = true;
         break;

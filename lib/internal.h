@@ -236,6 +236,21 @@ int _kavo_check_contexto_scan(contexto_scan *scan, size_t pos) noexcept;
 int _kavo_check_bidi(const uint32_t *label, size_t n) noexcept;
 bool has_rtl_character(const uint32_t *label, size_t n) noexcept;
 
+// True for every code point to which uc_bidi_category gives the class R, AL
+// or AN (and for some others). Those lie in the blocks of the right-to-left
+// scripts (U+0590..U+08FF, U+FB1D..U+FEFF, U+10800..U+10FFF,
+// U+1E800..U+1EFFF), plus U+200F RIGHT-TO-LEFT MARK and U+2065, unassigned,
+// which libunistring 1.0 classes AL (as it does the unassigned code points
+// of U+FE10..U+FE6F). The tests hold this against the linked libunistring
+// for every code point.
+inline bool may_be_rtl(uint32_t cp) noexcept {
+  if (cp < 0x0590) return false;
+  if (cp <= 0x08FF) return true;
+  if (cp < 0xFB1D) return cp == 0x200F || cp == 0x2065;
+  if (cp <= 0xFEFF) return true;
+  return (cp >= 0x10800 && cp <= 0x10FFF) || (cp >= 0x1E800 && cp <= 0x1EFFF);
+}
+
 // ---------------------------------------------------------------------------
 // Code-point helpers (codepoints.cpp)
 // ---------------------------------------------------------------------------

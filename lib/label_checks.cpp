@@ -3,6 +3,7 @@
 // section 4.1, each switched on by a bit of the caller's check set and run in
 // one fixed order. The first failing check decides the result.
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <span>
 
@@ -21,14 +22,88 @@ constexpr uint32_t full_stop = 0x002E;
 
 bool is_scalar_value(uint32_t cp) { return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF); }
 
-// UTS #46 section 4.1 criterion 1: the label is in NFC.
-int check_nfc(label_view label) {
+// What the checks ask of the code points of a label, found in one pass that
+// reads each code point's table byte once (codepoint_props). None of it
+// depends on the check set, so one pass serves both sets of
+// _kavo_check_label_twice. Each check then answers from these facts what its
+// own pass over the label would answer; the checks that run rules still visit
+// the positions, but only in a label that holds a code point they apply to.
+struct label_facts {
+  // Bit 8 * property + status index (the low six bits of the table byte) is
+  // set when some code point has that IDNA2008 property and that UTS #46
+  // status index.
+  uint64_t kinds = 0;
+  bool nfc_quick = true;       // the NFC quick check passes (looked at only when asked for)
+  bool rtl_candidate = false;  // a code point that may_be_rtl
+  // Every code point is PVALID and valid in UTS #46, the quick check passes
+  // and no code point may be right-to-left: then every check after the first
+  // four passes, and the NFC check too (no surrogate or value above U+10FFFF
+  // is PVALID).
+  bool plain = false;
+};
+
+constexpr unsigned kinds_bits = props_status_mask | 0x07u << props_property_shift;
+
+// The status indices (bit i for index i) of the code points with a property.
+unsigned statuses_with(const label_facts &f, unsigned property) {
+  return static_cast<unsigned>(f.kinds >> (8 * property)) & 0xFFu;
+}
+
+// The status indices of all code points.
+unsigned all_statuses(const label_facts &f) {
+  uint64_t k = f.kinds;
+  k |= k >> 32;
+  k |= k >> 16;
+  k |= k >> 8;
+  return static_cast<unsigned>(k) & 0xFFu;
+}
+
+// True when the flags of one of the status indices have no bit of mask.
+bool some_status_lacks(unsigned statuses, unsigned mask) {
+  for (; statuses != 0; statuses &= statuses - 1)
+    if ((tr46_status_flags[std::countr_zero(statuses)] & mask) == 0) return true;
+  return false;
+}
+
+// The kind of "a": PVALID, and valid, which every UTS #46 mode accepts.
+uint64_t plain_kind() { return uint64_t{1} << (codepoint_props('a') & kinds_bits); }
+
+// A label whose code points are all starters with NFC_Quick_Check Yes (the
+// bits of codepoint_props say which) passes the quick check; any other label
+// asks nfc_quick_check, when the NFC check is wanted (nfc).
+label_facts find_facts(label_view label, bool nfc) {
+  label_facts f;
+  unsigned not_starter = 0;  // bit 7: not known to be of class 0; bit 6: QC No or Maybe
+  for (uint32_t cp : label) {
+    const uint8_t props = codepoint_props(cp);
+    f.kinds |= uint64_t{1} << (props & kinds_bits);
+    not_starter |= props ^ props_ccc_zero;
+    f.rtl_candidate |= may_be_rtl(cp);
+  }
+  if (nfc && (not_starter & (props_nfc_qc | props_ccc_zero)) != 0)
+    f.nfc_quick = nfc_quick_check(label.data(), label.size()) != 0;
+  f.plain = (f.kinds & ~plain_kind()) == 0 && f.nfc_quick && !f.rtl_candidate;
+  return f;
+}
+
+// The checks that read the facts.
+constexpr int checks_using_facts =
+    CHECK_NFC | CHECK_DISALLOWED | CHECK_CONTEXTJ | CHECK_CONTEXTJ_RULE | CHECK_CONTEXTO |
+    CHECK_CONTEXTO_HAS_RULE | CHECK_CONTEXTO_RULE | CHECK_UNASSIGNED | CHECK_BIDI |
+    CHECK_TR46_TRANSITIONAL | CHECK_TR46_NONTRANSITIONAL;
+
+label_facts facts_for(int checks, label_view label) {
+  if (!(checks & checks_using_facts)) return {};
+  return find_facts(label, (checks & CHECK_NFC) != 0);
+}
+
+// UTS #46 section 4.1 criterion 1: the label is in NFC. (Out of line, as is
+// check_by_facts: the path of a plain label then saves no registers.)
+[[gnu::noinline]] int check_nfc(label_view label, const label_facts &f) {
   // A label of scalar values that the quick check passes is its own NFC form;
   // no normalisation and no allocation needed. (The normaliser turns a value
   // that is no scalar into U+FFFD, so such a label takes the long way.)
-  if (std::all_of(label.begin(), label.end(), is_scalar_value) &&
-      nfc_quick_check(label.data(), label.size()) != 0)
-    return KAVO_OK;
+  if (f.nfc_quick && std::all_of(label.begin(), label.end(), is_scalar_value)) return KAVO_OK;
 
   size_t len = 0;
   owned<uint32_t> normalized(u32_normalize(UNINORM_NFC, label.data(), label.size(), nullptr, &len));
@@ -49,61 +124,25 @@ int check_hyphen_startend(label_view label) {
              : KAVO_OK;
 }
 
-// RFC 5891 section 4.2.3.2, UTS #46 section 4.1 criterion 5.
-int check_leading_combining(label_view label) {
-  return !label.empty() && uc_is_general_category(label.front(), UC_CATEGORY_M)
-             ? KAVO_LEADING_COMBINING
-             : KAVO_OK;
+// False for code points that libunistring does not put in General_Category
+// M: none lies below U+0300 (the first combining mark), in U+0370..U+0590
+// (Greek, Cyrillic, Armenian) but for U+0483..U+0489, in U+3100..U+A63F
+// (Bopomofo to Yi and Lisu) or in U+AC00..U+FAFF (Hangul to the CJK
+// compatibility ideographs). The tests hold this against the linked
+// libunistring for every code point.
+bool may_be_mark(uint32_t cp) {
+  if (cp < 0x0300) return false;
+  if (cp < 0x0370) return true;
+  if (cp <= 0x0590) return cp >= 0x0483 && cp <= 0x0489;
+  return !(cp >= 0x3100 && cp <= 0xA63F) && !(cp >= 0xAC00 && cp <= 0xFAFF);
 }
 
-// What the checks of steps 5 to 11 and 13 need to know about a label, found
-// in one pass that reads each code point's table byte once (codepoint_props).
-// Each check then answers from these facts what its own pass over the label
-// would answer; the rule-running checks still visit the positions, but only
-// in a label that holds a code point they apply to.
-struct label_facts {
-  bool disallowed = false;        // DISALLOWED and not excused by STD3 leniency
-  bool contextj = false;          // a CONTEXTJ code point
-  bool contexto = false;          // a CONTEXTO code point
-  bool contexto_no_rule = false;  // a CONTEXTO code point without a rule
-  bool unassigned = false;        // an UNASSIGNED code point (none above U+10FFFF)
-  bool dot = false;               // U+002E
-  bool tr46_rejected = false;     // a code point whose UTS #46 status is not accepted
-};
-
-// RFC 5891 section 4.2.2 (with the UTS #46 leniency for the STD3 statuses),
-// RFC 5892 sections 2.8 to 2.10, UTS #46 section 4.1 criteria 4 and 6: the
-// statuses that step 13 accepts are valid, deviation unless transitional,
-// and the two STD3 statuses when lenient; a value that no record covers has
-// no status (flag 0) and is accepted by nothing.
-label_facts find_facts(label_view label, bool transitional, bool std3_lenient) {
-  const unsigned std3 = std3_lenient ? (TR46_STD3_VALID | TR46_STD3_MAPPED) : 0u;
-  const unsigned accepted = TR46_VALID | (transitional ? 0u : TR46_DEVIATION) | std3;
-  label_facts f;
-  for (uint32_t cp : label) {
-    const uint8_t props = codepoint_props(cp);
-    const unsigned status = props_tr46_flag(props);
-    switch (props_property(props)) {
-      case PVALID:
-        break;
-      case CONTEXTJ:
-        f.contextj = true;
-        break;
-      case CONTEXTO:
-        f.contexto = true;
-        if (!_kavo_contexto_has_rule(cp)) f.contexto_no_rule = true;
-        break;
-      case DISALLOWED:
-        if ((status & std3) == 0) f.disallowed = true;
-        break;
-      default:
-        f.unassigned = true;
-        break;
-    }
-    if ((status & accepted) == 0) f.tr46_rejected = true;
-    if (cp == full_stop) f.dot = true;
-  }
-  return f;
+// RFC 5891 section 4.2.3.2, UTS #46 section 4.1 criterion 5.
+int check_leading_combining(label_view label) {
+  return !label.empty() && may_be_mark(label.front()) &&
+                 uc_is_general_category(label.front(), UC_CATEGORY_M)
+             ? KAVO_LEADING_COMBINING
+             : KAVO_OK;
 }
 
 // RFC 5891 section 4.2.3.3, the rules of RFC 5892 Appendix A.1 and A.2.
@@ -111,6 +150,13 @@ int check_contextj_rule(label_view label) {
   for (size_t i = 0; i < label.size(); ++i)
     if (int rc = _kavo_check_contextj(label.data(), label.size(), i); rc != KAVO_OK) return rc;
   return KAVO_OK;
+}
+
+// RFC 5892 sections 2.8 to 2.10: a CONTEXTO code point that no rule covers.
+bool holds_contexto_without_rule(label_view label) {
+  return std::any_of(label.begin(), label.end(), [](uint32_t cp) {
+    return props_property(codepoint_props(cp)) == CONTEXTO && !_kavo_contexto_has_rule(cp);
+  });
 }
 
 // RFC 5891 section 4.2.3.3, the rules of RFC 5892 Appendix A.3 to A.9. One
@@ -123,82 +169,73 @@ int check_contexto_rule(label_view label) {
   return KAVO_OK;
 }
 
-constexpr int per_codepoint_checks = CHECK_DISALLOWED | CHECK_CONTEXTJ | CHECK_CONTEXTJ_RULE |
-                                     CHECK_CONTEXTO | CHECK_CONTEXTO_HAS_RULE |
-                                     CHECK_CONTEXTO_RULE | CHECK_UNASSIGNED |
-                                     CHECK_TR46_TRANSITIONAL | CHECK_TR46_NONTRANSITIONAL;
-
-// The facts a check set needs depend on its TR46 mode and leniency only.
-struct facts_key {
-  bool transitional;
-  bool std3_lenient;
-  bool operator==(const facts_key &) const = default;
-};
-
-facts_key key_of(int checks) {
+// The checks after the first four, for a label that is not plain.
+[[gnu::noinline]] int check_by_facts(int checks, label_view view, const label_facts &f) {
   const bool tr46 = (checks & (CHECK_TR46_TRANSITIONAL | CHECK_TR46_NONTRANSITIONAL)) != 0;
   // Transitional wins when both modes are asked for.
-  return {(checks & CHECK_TR46_TRANSITIONAL) != 0, tr46 && (checks & CHECK_STD3_LENIENT) != 0};
+  const bool transitional = (checks & CHECK_TR46_TRANSITIONAL) != 0;
+  const unsigned std3 =
+      tr46 && (checks & CHECK_STD3_LENIENT) ? (TR46_STD3_VALID | TR46_STD3_MAPPED) : 0u;
+
+  // RFC 5891 section 4.2.2, with the UTS #46 leniency for the STD3 statuses.
+  if ((checks & CHECK_DISALLOWED) && some_status_lacks(statuses_with(f, DISALLOWED), std3))
+    return KAVO_DISALLOWED;
+  const bool contextj = statuses_with(f, CONTEXTJ) != 0;
+  const bool contexto = statuses_with(f, CONTEXTO) != 0;
+  if ((checks & CHECK_CONTEXTJ) && contextj) return KAVO_CONTEXTJ;
+  if ((checks & CHECK_CONTEXTJ_RULE) && contextj)
+    if (int rc = check_contextj_rule(view); rc != KAVO_OK) return rc;
+  if ((checks & CHECK_CONTEXTO) && contexto) return KAVO_CONTEXTO;
+  if ((checks & CHECK_CONTEXTO_HAS_RULE) && contexto && holds_contexto_without_rule(view))
+    return KAVO_CONTEXTO_NO_RULE;
+  if ((checks & CHECK_CONTEXTO_RULE) && contexto)
+    if (int rc = check_contexto_rule(view); rc != KAVO_OK) return rc;
+  // Every property from UNASSIGNED up: what no record covers.
+  if ((checks & CHECK_UNASSIGNED) && (f.kinds >> (8 * UNASSIGNED)) != 0) return KAVO_UNASSIGNED;
+  // A label without R, AL and AN passes the bidi rule unexamined.
+  if ((checks & CHECK_BIDI) && f.rtl_candidate)
+    if (int rc = _kavo_check_bidi(view.data(), view.size()); rc != KAVO_OK) return rc;
+  if (tr46) {
+    // UTS #46 section 4.1: a dot anywhere is reported before any status.
+    if (std::find(view.begin(), view.end(), full_stop) != view.end()) return KAVO_DOT_IN_LABEL;
+    // UTS #46 section 4.1 criteria 4 and 6: the statuses accepted are valid,
+    // deviation unless transitional, and the two STD3 statuses when lenient;
+    // a value that no record covers has no status (flag 0) and is accepted by
+    // nothing.
+    const unsigned accepted = TR46_VALID | (transitional ? 0u : TR46_DEVIATION) | std3;
+    if (some_status_lacks(all_statuses(f), accepted))
+      return transitional ? KAVO_INVALID_TRANSITIONAL : KAVO_INVALID_NONTRANSITIONAL;
+  }
+  return KAVO_OK;
 }
 
-// The check sequence. known: the facts of this label under key_of(checks),
-// when a caller has found them already; *found receives them when they are
-// looked for here.
-int run_checks(int checks, label_view view, const label_facts *known, label_facts *found) {
-  const bool tr46 = (checks & (CHECK_TR46_TRANSITIONAL | CHECK_TR46_NONTRANSITIONAL)) != 0;
-  const facts_key key = key_of(checks);
-
-  if (checks & CHECK_NFC)
-    if (int rc = check_nfc(view); rc != KAVO_OK) return rc;
+// The check sequence, f being the facts of the label (facts_for checks).
+int run_checks(int checks, label_view view, const label_facts &f) {
+  if ((checks & CHECK_NFC) && !f.plain)
+    if (int rc = check_nfc(view, f); rc != KAVO_OK) return rc;
   if (checks & CHECK_2HYPHEN)
     if (int rc = check_2hyphen(view); rc != KAVO_OK) return rc;
   if (checks & CHECK_HYPHEN_STARTEND)
     if (int rc = check_hyphen_startend(view); rc != KAVO_OK) return rc;
   if (checks & CHECK_LEADING_COMBINING)
     if (int rc = check_leading_combining(view); rc != KAVO_OK) return rc;
-
-  label_facts f;
-  if (known != nullptr) {
-    f = *known;
-  } else if (checks & per_codepoint_checks) {
-    f = find_facts(view, key.transitional, key.std3_lenient);
-    if (found != nullptr) *found = f;
-  }
-  if ((checks & CHECK_DISALLOWED) && f.disallowed) return KAVO_DISALLOWED;
-  if ((checks & CHECK_CONTEXTJ) && f.contextj) return KAVO_CONTEXTJ;
-  if ((checks & CHECK_CONTEXTJ_RULE) && f.contextj)
-    if (int rc = check_contextj_rule(view); rc != KAVO_OK) return rc;
-  if ((checks & CHECK_CONTEXTO) && f.contexto) return KAVO_CONTEXTO;
-  if ((checks & CHECK_CONTEXTO_HAS_RULE) && f.contexto_no_rule) return KAVO_CONTEXTO_NO_RULE;
-  if ((checks & CHECK_CONTEXTO_RULE) && f.contexto)
-    if (int rc = check_contexto_rule(view); rc != KAVO_OK) return rc;
-  if ((checks & CHECK_UNASSIGNED) && f.unassigned) return KAVO_UNASSIGNED;
-  if (checks & CHECK_BIDI)
-    if (int rc = _kavo_check_bidi(view.data(), view.size()); rc != KAVO_OK) return rc;
-  if (tr46) {
-    // UTS #46 section 4.1: a dot anywhere is reported before any status.
-    if (f.dot) return KAVO_DOT_IN_LABEL;
-    if (f.tr46_rejected)
-      return key.transitional ? KAVO_INVALID_TRANSITIONAL : KAVO_INVALID_NONTRANSITIONAL;
-  }
-  return KAVO_OK;
+  return f.plain ? KAVO_OK : check_by_facts(checks, view, f);
 }
 
 }  // namespace
 
 int _kavo_check_label(int checks, const uint32_t *label, size_t n) noexcept {
-  return run_checks(checks, label_view(label, n), nullptr, nullptr);
+  const label_view view(label, n);
+  return run_checks(checks, view, facts_for(checks, view));
 }
 
 int _kavo_check_label_twice(int first, int second, const uint32_t *label, size_t n,
                             int *second_rc) noexcept {
   const label_view view(label, n);
-  // The facts are found while the first set runs (it passes only after
-  // looking for them, when it needs them); the second set reuses them when
-  // its mode and leniency agree.
-  label_facts found;
-  if (int rc = run_checks(first, view, nullptr, &found); rc != KAVO_OK) return rc;
-  const bool shared = (first & per_codepoint_checks) != 0 && key_of(first) == key_of(second);
-  *second_rc = run_checks(second, view, shared ? &found : nullptr, nullptr);
+  // One pass finds the facts of both sets (they do not depend on the mode or
+  // the leniency).
+  const label_facts facts = facts_for(first | second, view);
+  if (int rc = run_checks(first, view, facts); rc != KAVO_OK) return rc;
+  *second_rc = run_checks(second, view, facts);
   return KAVO_OK;
 }

@@ -1,7 +1,10 @@
 // The bidi rule (RFC 5893 section 2), one label at a time.
 #include <string>
 
+#include <unictype.h>
+
 #include "internal.h"
+#include "lookup_reference.h"
 #include "test_util.h"
 
 using kavo_test::code_name;
@@ -78,6 +81,37 @@ TEST(Bidi, HasRtlCharacter) {
   EXPECT_FALSE(has_rtl_character(data(U"\u06F0"), 1));     // EN
   // The count bounds the scan.
   EXPECT_FALSE(has_rtl_character(data(U"ab\u05D0"), 2));
+}
+
+bool is_rtl_class(int cls) { return cls == UC_BIDI_R || cls == UC_BIDI_AL || cls == UC_BIDI_AN; }
+
+// has_rtl_character asks libunistring only about the code points that
+// may_be_rtl: the linked libunistring must give R, AL or AN to no other.
+TEST(Bidi, RtlClassesOnlyWhereMayBeRtl) {
+  for (uint32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+    const bool rtl = is_rtl_class(uc_bidi_category(cp));
+    if (rtl) {
+      ASSERT_TRUE(may_be_rtl(cp)) << hex(std::u32string(1, static_cast<char32_t>(cp)));
+    }
+    ASSERT_EQ(has_rtl_character(&cp, 1), rtl) << hex(std::u32string(1, static_cast<char32_t>(cp)));
+  }
+  for (uint32_t cp : {0x110000u, 0x1FFFFFu, 0xFFFFFFFFu}) {
+    EXPECT_FALSE(may_be_rtl(cp));
+    EXPECT_EQ(has_rtl_character(&cp, 1), is_rtl_class(uc_bidi_category(cp)));
+  }
+}
+
+// Every code point alone, after and before a right-to-left letter, and after
+// a left-to-right one: the rule as the plain steps apply it.
+TEST(Bidi, AgreesWithThePlainRuleForEveryCodePoint) {
+  for (uint32_t cp = 0; cp <= 0x110000; ++cp) {
+    const std::u32string one(1, static_cast<char32_t>(cp));
+    for (const std::u32string &label :
+         {one, U"\u05D0" + one, one + U"\u0627", U"a" + one, U"\u0627" + one + U"\u0301"}) {
+      const int want = reference::check_bidi(data(label), label.size());
+      ASSERT_EQ(_kavo_check_bidi(data(label), label.size()), want) << hex(label);
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include <unictype.h>
 #include <uninorm.h>
 
 #include "internal.h"
@@ -145,6 +146,17 @@ TEST(CheckLabel, EachCheckOnItsOwn) {
       {CHECK_BIDI, U"\u0660", KAVO_BIDI},
       {CHECK_BIDI, U"\u0621\u0660", KAVO_OK},
   });
+}
+
+// The leading-combining check asks libunistring only about the code points
+// that may be marks: it must agree with the general category everywhere.
+TEST(CheckLabel, LeadingCombiningForEveryCodePoint) {
+  for (uint32_t cp = 0; cp <= 0x110000; ++cp) {
+    const int want = uc_is_general_category(cp, UC_CATEGORY_M) ? KAVO_LEADING_COMBINING : KAVO_OK;
+    const uint32_t label[] = {cp, 'a'};
+    ASSERT_EQ(_kavo_check_label(CHECK_LEADING_COMBINING, label, 2), want)
+        << hex(std::u32string(1, static_cast<char32_t>(cp)));
+  }
 }
 
 TEST(CheckLabel, Tr46Validity) {

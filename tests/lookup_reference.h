@@ -32,6 +32,35 @@ using malloced = std::unique_ptr<T, free_deleter>;
 
 inline int conversion_failure(int otherwise) { return errno == ENOMEM ? KAVO_MALLOC : otherwise; }
 
+// The bidi rule as RFC 5893 section 2 is applied to one label here: a label
+// holding a code point of class R, AL or AN must begin with R, AL (then rules
+// 2 and 3) or L (then rules 5 and 6); only the class of the last code point
+// decides whether the label ends properly. Every class from libunistring,
+// every code point asked.
+inline int check_bidi(const uint32_t *label, size_t n) {
+  bool rtl = false;
+  for (size_t i = 0; i < n; ++i) {
+    const int c = uc_bidi_category(label[i]);
+    if (c == UC_BIDI_R || c == UC_BIDI_AL || c == UC_BIDI_AN) rtl = true;
+  }
+  if (!rtl) return KAVO_OK;
+  const int first = uc_bidi_category(label[0]);
+  const bool rtl_label = first == UC_BIDI_R || first == UC_BIDI_AL;
+  if (!rtl_label && first != UC_BIDI_L) return KAVO_BIDI;
+  bool ends = true;
+  for (size_t i = 1; i < n; ++i) {
+    const int c = uc_bidi_category(label[i]);
+    const bool may_end = rtl_label ? (c == UC_BIDI_R || c == UC_BIDI_AL || c == UC_BIDI_EN ||
+                                      c == UC_BIDI_AN || c == UC_BIDI_NSM)
+                                   : (c == UC_BIDI_L || c == UC_BIDI_EN || c == UC_BIDI_NSM);
+    const bool neutral = c == UC_BIDI_ES || c == UC_BIDI_CS || c == UC_BIDI_ET ||
+                         c == UC_BIDI_ON || c == UC_BIDI_BN;
+    if (!may_end && !neutral) return KAVO_BIDI;
+    ends = may_end;
+  }
+  return ends ? KAVO_OK : KAVO_BIDI;
+}
+
 // The label check sequence, one pass over the label per check, in the order
 // of the checks, each code point looked up in the searched tables for each
 // check that asks about it, and the NFC check done by normalising.
@@ -82,7 +111,7 @@ inline int check_label(int checks, const uint32_t *label, size_t n) {
     for (size_t i = 0; i < n; ++i)
       if (_kavo_is_unassigned(label[i])) return KAVO_UNASSIGNED;
   if (checks & CHECK_BIDI)
-    if (int rc = _kavo_check_bidi(label, n); rc != KAVO_OK) return rc;
+    if (int rc = check_bidi(label, n); rc != KAVO_OK) return rc;
   if (tr46) {
     for (size_t i = 0; i < n; ++i)
       if (label[i] == '.') return KAVO_DOT_IN_LABEL;
