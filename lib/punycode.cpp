@@ -190,7 +190,10 @@ extern "C" KAVO_API int _kavo_punycode_encode(size_t input_length, const uint32_
 #if defined(__SSE2__)
       // All 16 at once, the rest filled with a key above every other. A key
       // is below 2^27, so the signed comparison is the right one.
-      for (uint32_t y = others; y < 16; ++y) keys[y] = 0x7FFFFFFF;
+      // (others + 16 <= 32 entries: within keys.)
+      auto *pad = reinterpret_cast<__m128i *>(keys.data() + others);
+      const __m128i above = _mm_set1_epi32(0x7FFFFFFF);
+      for (int k = 0; k < 4; ++k) _mm_storeu_si128(pad + k, above);
       const auto *row = reinterpret_cast<const __m128i *>(keys.data());
       const __m128i k0 = _mm_loadu_si128(row), k1 = _mm_loadu_si128(row + 1),
                     k2 = _mm_loadu_si128(row + 2), k3 = _mm_loadu_si128(row + 3);
