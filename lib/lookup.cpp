@@ -360,7 +360,7 @@ constexpr ascii_table make_ascii_table(bool std3) {
   }
   return t;
 }
-constexpr ascii_table ascii_mapped = make_ascii_table(false);
+[[maybe_unused]] constexpr ascii_table ascii_mapped = make_ascii_table(false);  // without SSE2
 constexpr ascii_table ascii_mapped_std3 = make_ascii_table(true);
 
 // Returned when the name is not for this path: it holds a byte of 0x80 or
