@@ -6,6 +6,7 @@
 // code points above U+10FFFF and the high surrogates U+D800..U+DBFF, and the
 // decoder accepts only letters, digits, "-" and "_" ("_" reads as digit 0).
 // Neither direction allocates; lengths are written only on success.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -32,17 +33,22 @@ constexpr bool is_basic(uint32_t cp) { return cp < 0x80; }
 constexpr bool is_high_surrogate(uint32_t cp) { return cp >= 0xD800 && cp <= 0xDBFF; }
 
 // The threshold for digit position k under the current bias (RFC 3492
-// section 6.2/6.3: clamped to [tmin, tmax]).
+// section 6.2/6.3: k - bias clamped to [tmin, tmax]). Both stay far below
+// 2^31 (bias is at most 5 * base + base - 1, and an integer has at most a
+// dozen digits before it overflows), so the difference is taken signed and
+// clamped without a branch: which way the clamp goes changes from digit to
+// digit and would be mispredicted.
 constexpr uint32_t threshold(uint32_t k, uint32_t bias) {
-  if (k <= bias) return tmin;
-  if (k >= bias + tmax) return tmax;
-  return k - bias;
+  const auto d = static_cast<int32_t>(k - bias);
+  const int32_t low = d < static_cast<int32_t>(tmin) ? static_cast<int32_t>(tmin) : d;
+  return static_cast<uint32_t>(low > static_cast<int32_t>(tmax) ? static_cast<int32_t>(tmax) : low);
 }
 
 // Decoder input classes: 0..35 a digit value, hyphen_class for "-", anything
-// else refused.
-constexpr uint8_t refused_class = 0xFF;
-constexpr uint8_t hyphen_class = 0xFE;
+// else refused. The two marks are single bits above every digit, so that the
+// classes of a whole input can be or-ed together and tested once.
+constexpr uint8_t refused_class = 0x80;
+constexpr uint8_t hyphen_class = 0x40;
 
 constexpr auto decoder_classes = [] {
   std::array<uint8_t, 256> t{};
@@ -63,8 +69,10 @@ constexpr auto decoder_classes = [] {
 // a division on every digit and every inserted code point.
 __extension__ using u128 = unsigned __int128;
 
-constexpr size_t reciprocal_count = 64;  // divisors 2..63: digits and short labels
+constexpr size_t reciprocal_count = 64;  // divisors 1..63: digits and short labels
 
+// c[1] would be 2^64: it is 0 instead, which makes both halves 0, and
+// divide() adds n to the quotient.
 constexpr auto reciprocals = [] {
   std::array<uint64_t, reciprocal_count> c{};
   for (size_t d = 2; d < reciprocal_count; ++d) c[d] = UINT64_MAX / d + 1;
@@ -75,12 +83,16 @@ struct quotient {
   uint32_t q, r;
 };
 
+// d is at least 1. The decoder's first insertion into a label without basic
+// code points divides by 1: masked in, not branched to, and not a hardware
+// division.
 inline quotient divide(uint32_t n, uint32_t d) {
-  if (d >= 2 && d < reciprocal_count) {
+  if (d < reciprocal_count) {
     const uint64_t c = reciprocals[d];
     const uint64_t low = c * n;
-    return {static_cast<uint32_t>((static_cast<u128>(c) * n) >> 64),
-            static_cast<uint32_t>((static_cast<u128>(low) * d) >> 64)};
+    const auto q = static_cast<uint32_t>((static_cast<u128>(c) * n) >> 64);
+    const auto r = static_cast<uint32_t>((static_cast<u128>(low) * d) >> 64);
+    return {q + (n & -static_cast<uint32_t>(d == 1)), r};
   }
   return {n / d, n % d};
 }
@@ -102,16 +114,42 @@ constexpr auto adapt_tail = [] {
   return t;
 }();
 
-// Bias adaptation, RFC 3492 section 6.1.
-static uint32_t adapt(uint32_t delta, uint32_t numpoints, bool firsttime) noexcept {
-  delta = firsttime ? delta / damp : delta / 2;
-  delta += divide(delta, numpoints).q;
-  uint32_t k = 0;
-  while (delta > adapt_limit) {
-    delta /= base - tmin;
-    k += base;
+// RFC 3492's loop "while delta > 455: delta /= 35, k += 36" divides c
+// times, c the number of powers 35^j with delta >= 456 * 35^j (after j
+// divisions delta is delta / 35^j rounded down, and that exceeds 455 exactly
+// then); it ends with delta / 35^c. 456 * 35^5 exceeds 2^32, so c <= 5.
+// The quotient is taken through 64-bit reciprocals (see divide); the
+// comparisons replace a loop whose trip count the branch predictor misses.
+constexpr uint32_t adapt_steps = 5;
+constexpr auto adapt_bounds = [] {
+  std::array<uint32_t, adapt_steps> t{};
+  uint32_t p = 1;
+  for (uint32_t j = 0; j < adapt_steps; ++j, p *= base - tmin) t[j] = (adapt_limit + 1) * p;
+  return t;
+}();
+constexpr auto adapt_reciprocals = [] {
+  std::array<uint64_t, adapt_steps + 1> c{};  // c[0] = 0: no division, see adapt
+  uint64_t p = 1;
+  for (uint32_t j = 1; j <= adapt_steps; ++j) {
+    p *= base - tmin;
+    c[j] = UINT64_MAX / p + 1;
   }
-  return k + adapt_tail[delta];
+  return c;
+}();
+
+// Bias adaptation, RFC 3492 section 6.1. Without a branch: the first call
+// of a label and the number of divisions change from call to call.
+[[gnu::always_inline]] static inline uint32_t adapt(uint32_t delta, uint32_t numpoints,
+                                             bool firsttime) noexcept {
+  const uint32_t first = -static_cast<uint32_t>(firsttime);
+  delta = ((delta / damp) & first) | ((delta / 2) & ~first);
+  delta += divide(delta, numpoints).q;
+  uint32_t c = 0;
+  for (uint32_t j = 0; j < adapt_steps; ++j) c += delta >= adapt_bounds[j];
+  // With c = 0 the product is 0 and delta itself is added.
+  const auto q =
+      static_cast<uint32_t>((static_cast<u128>(adapt_reciprocals[c]) * delta) >> 64);
+  return c * base + adapt_tail[q + (delta & -static_cast<uint32_t>(c == 0))];
 }
 
 namespace {
@@ -287,25 +325,36 @@ extern "C" int _kavo_punycode_encode_internal(size_t input_length, const uint32_
 
 namespace {
 
-// RFC 3492 section 6.2. canonical (when not null, on success): whether the
-// input is what the encoder writes for the decoded code points, letters of
-// either case taken as one (see _kavo_punycode_decode_canonical).
-template <bool track>
-int decode(size_t input_length, const char *input, size_t *output_length, uint32_t *output,
-           bool *canonical) noexcept {
+// RFC 3492 section 6.2, into output[0, max_out), which (with scratch) has
+// room for punycode_scratch entries more. count receives the number of
+// code points in output when the decoder stops, on failure as well: they are
+// exactly what an insertion in place would have left there. Without scratch
+// the array has no room past max_out, and nothing past out is written.
+// canonical (when
+// not null, on success): whether the input is what the encoder writes for the
+// decoded code points, letters of either case taken as one (see
+// _kavo_punycode_decode_canonical).
+template <bool track, bool scratch>
+int decode(size_t input_length, const char *input, uint32_t max_out, uint32_t *output,
+           uint32_t &count, bool *canonical) noexcept {
+  count = 0;
   if (input_length == 0) return KAVO_PUNYCODE_BAD_INPUT;
 
-  // Check the alphabet and find the last delimiter in one pass.
+  // Check the alphabet and find the last delimiter in one pass, without a
+  // branch on each byte: the classes are or-ed and tested a block at a time.
   const auto *in = reinterpret_cast<const unsigned char *>(input);
+  constexpr size_t block = 64;
   size_t b = 0;
-  for (size_t j = 0; j < input_length; ++j) {
-    const uint8_t cls = decoder_classes[in[j]];
-    if (cls == refused_class) return KAVO_PUNYCODE_BAD_INPUT;
-    if (cls == hyphen_class) b = j;
+  for (size_t from = 0; from < input_length; from += block) {
+    const size_t to = input_length - from > block ? from + block : input_length;
+    uint32_t classes = 0;
+    for (size_t j = from; j < to; ++j) {
+      const uint32_t cls = decoder_classes[in[j]];
+      classes |= cls;
+      b = cls == hyphen_class ? j : b;
+    }
+    if (classes & refused_class) return KAVO_PUNYCODE_BAD_INPUT;
   }
-
-  const uint32_t max_out =
-      *output_length > max_u32 ? max_u32 : static_cast<uint32_t>(*output_length);
 
   uint32_t out = 0;
   size_t pos = 0;
@@ -318,6 +367,10 @@ int decode(size_t input_length, const char *input, size_t *output_length, uint32
     out = static_cast<uint32_t>(b);
     pos = b + 1;
   }
+  const auto stop = [&](int rc) {
+    count = out;
+    return rc;
+  };
 
   uint32_t n = initial_n;
   uint32_t i = 0;
@@ -337,57 +390,103 @@ int decode(size_t input_length, const char *input, size_t *output_length, uint32
     const uint32_t checked_from = oldi < 0x80000000u ? 6 * base : 0;
     uint32_t w = 1;
     for (uint32_t k = base;; k += base) {
-      if (pos >= input_length) return KAVO_PUNYCODE_BAD_INPUT;
+      if (pos >= input_length) return stop(KAVO_PUNYCODE_BAD_INPUT);
       if (track && in[pos] == '_') in_order = false;
       const uint32_t digit = decoder_classes[in[pos++]];
       // digit > (max_u32 - i) / w exactly when digit * w > max_u32 - i (w is
       // at least 1); in 64 bits no division is needed.
-      if (k > checked_from && uint64_t{digit} * w > max_u32 - i) return KAVO_PUNYCODE_OVERFLOW;
+      if (k > checked_from && uint64_t{digit} * w > max_u32 - i)
+        return stop(KAVO_PUNYCODE_OVERFLOW);
       i += digit * w;
       const uint32_t t = threshold(k, bias);
       if (digit < t) break;
       // Likewise w > max_u32 / (base - t).
-      if (k > checked_from && uint64_t{w} * (base - t) > max_u32) return KAVO_PUNYCODE_OVERFLOW;
+      if (k > checked_from && uint64_t{w} * (base - t) > max_u32)
+        return stop(KAVO_PUNYCODE_OVERFLOW);
       w *= base - t;
     }
 
     // With out at 2^32 - 1 the array is full (the capacity is clamped to
     // 32 bits) and out + 1 below would wrap to zero.
-    if (out == max_u32) return KAVO_PUNYCODE_BIG_OUTPUT;
+    if (out == max_u32) return stop(KAVO_PUNYCODE_BIG_OUTPUT);
     const uint32_t numpoints = out + 1;
 
     bias = adapt(i - oldi, numpoints, oldi == 0);
     const quotient qr = divide(i, numpoints);
-    if (qr.q > max_u32 - n) return KAVO_PUNYCODE_OVERFLOW;
+    if (qr.q > max_u32 - n) return stop(KAVO_PUNYCODE_OVERFLOW);
     n += qr.q;
-    if (n > max_code_point || is_high_surrogate(n)) return KAVO_PUNYCODE_BAD_INPUT;
+    if (n > max_code_point || is_high_surrogate(n)) return stop(KAVO_PUNYCODE_BAD_INPUT);
     i = qr.r;
 
-    if (out >= max_out) return KAVO_PUNYCODE_BIG_OUTPUT;
+    if (out >= max_out) return stop(KAVO_PUNYCODE_BIG_OUTPUT);
     if (track) {
       if (n == last_n && i <= last_at) in_order = false;
       last_n = n;
       last_at = i;
     }
-    // Insert at i. In a label the move is short, and a call would cost more.
-    if (out - i < 16)
+    // Insert at i. In a label the move is short: a fixed block of
+    // punycode_scratch entries is moved whenever it covers the tail (it may
+    // carry entries past out into the scratch room, which nothing reads), so
+    // that neither a loop's end nor a call's size is mispredicted.
+    if (scratch && out - i <= punycode_scratch) {
+      std::array<uint32_t, punycode_scratch> tail;
+      std::memcpy(tail.data(), output + i, sizeof tail);
+      std::memcpy(output + i + 1, tail.data(), sizeof tail);
+    } else if (!scratch && out - i < 16) {
       for (uint32_t j = out; j > i; --j) output[j] = output[j - 1];
-    else
+    } else {
       std::memmove(output + i + 1, output + i, (out - i) * sizeof *output);
+    }
     output[i++] = n;
     ++out;
   }
 
-  *output_length = out;
+  count = out;
   if (track) *canonical = in_order && out <= max_label_codepoints;
   return KAVO_OK;
+}
+
+// The most code points decoded in a local array before they are handed out:
+// every label that fits a DNS name, and one more.
+constexpr uint32_t staged_codepoints = max_label_codepoints + 1;
+
+// decode for a caller whose array has no scratch room: decoded in a local
+// array and copied. What is in the caller's array afterwards, on failure too,
+// is what decoding in place leaves there. More code points than the local
+// array holds are decoded again in place, moving the tail of each insertion
+// in a loop.
+template <bool track>
+int decode_staged(size_t input_length, const char *input, size_t *output_length,
+                  uint32_t *output, bool *canonical) noexcept {
+  const uint32_t max_out =
+      *output_length > max_u32 ? max_u32 : static_cast<uint32_t>(*output_length);
+  std::array<uint32_t, staged_codepoints + punycode_scratch> stage;
+  uint32_t count = 0;
+  int rc = decode<track, true>(input_length, input, std::min(max_out, staged_codepoints),
+                               stage.data(), count, canonical);
+  if (rc == KAVO_PUNYCODE_BIG_OUTPUT && max_out > staged_codepoints)
+    rc = decode<track, false>(input_length, input, max_out, output, count, canonical);
+  else if (count > 0)
+    std::memcpy(output, stage.data(), count * sizeof *output);
+  if (rc == KAVO_OK) *output_length = count;
+  return rc;
 }
 
 }  // namespace
 
 extern "C" KAVO_API int _kavo_punycode_decode(size_t input_length, const char *input,
                                               size_t *output_length, uint32_t *output) noexcept {
-  return decode<false>(input_length, input, output_length, output, nullptr);
+  return decode_staged<false>(input_length, input, output_length, output, nullptr);
+}
+
+int _kavo_punycode_decode_scratch(size_t input_length, const char *input,
+                                  size_t *output_length, uint32_t *output) noexcept {
+  const uint32_t max_out =
+      *output_length > max_u32 ? max_u32 : static_cast<uint32_t>(*output_length);
+  uint32_t count = 0;
+  const int rc = decode<false, true>(input_length, input, max_out, output, count, nullptr);
+  if (rc == KAVO_OK) *output_length = count;
+  return rc;
 }
 
 // The encoder is a function of the decoded code points; the input is its
@@ -403,7 +502,7 @@ extern "C" KAVO_API int _kavo_punycode_decode(size_t input_length, const char *i
 int _kavo_punycode_decode_canonical(size_t input_length, const char *input,
                                     size_t *output_length, uint32_t *output,
                                     bool *canonical) noexcept {
-  return decode<true>(input_length, input, output_length, output, canonical);
+  return decode_staged<true>(input_length, input, output_length, output, canonical);
 }
 
 // The decoder inverts the encoder (RFC 3492 section 6) except where its own
