@@ -33,15 +33,11 @@ constexpr bool is_basic(uint32_t cp) { return cp < 0x80; }
 constexpr bool is_high_surrogate(uint32_t cp) { return cp >= 0xD800 && cp <= 0xDBFF; }
 
 // The threshold for digit position k under the current bias (RFC 3492
-// section 6.2/6.3: k - bias clamped to [tmin, tmax]). Both stay far below
-// 2^31 (bias is at most 5 * base + base - 1, and an integer has at most a
-// dozen digits before it overflows), so the difference is taken signed and
-// clamped without a branch: which way the clamp goes changes from digit to
-// digit and would be mispredicted.
+// section 6.2/6.3: clamped to [tmin, tmax]).
 constexpr uint32_t threshold(uint32_t k, uint32_t bias) {
-  const auto d = static_cast<int32_t>(k - bias);
-  const int32_t low = d < static_cast<int32_t>(tmin) ? static_cast<int32_t>(tmin) : d;
-  return static_cast<uint32_t>(low > static_cast<int32_t>(tmax) ? static_cast<int32_t>(tmax) : low);
+  if (k <= bias) return tmin;
+  if (k >= bias + tmax) return tmax;
+  return k - bias;
 }
 
 // Decoder input classes: 0..35 a digit value, hyphen_class for "-", anything
@@ -114,42 +110,18 @@ constexpr auto adapt_tail = [] {
   return t;
 }();
 
-// RFC 3492's loop "while delta > 455: delta /= 35, k += 36" divides c
-// times, c the number of powers 35^j with delta >= 456 * 35^j (after j
-// divisions delta is delta / 35^j rounded down, and that exceeds 455 exactly
-// then); it ends with delta / 35^c. 456 * 35^5 exceeds 2^32, so c <= 5.
-// The quotient is taken through 64-bit reciprocals (see divide); the
-// comparisons replace a loop whose trip count the branch predictor misses.
-constexpr uint32_t adapt_steps = 5;
-constexpr auto adapt_bounds = [] {
-  std::array<uint32_t, adapt_steps> t{};
-  uint32_t p = 1;
-  for (uint32_t j = 0; j < adapt_steps; ++j, p *= base - tmin) t[j] = (adapt_limit + 1) * p;
-  return t;
-}();
-constexpr auto adapt_reciprocals = [] {
-  std::array<uint64_t, adapt_steps + 1> c{};  // c[0] = 0: no division, see adapt
-  uint64_t p = 1;
-  for (uint32_t j = 1; j <= adapt_steps; ++j) {
-    p *= base - tmin;
-    c[j] = UINT64_MAX / p + 1;
-  }
-  return c;
-}();
-
-// Bias adaptation, RFC 3492 section 6.1. Without a branch: the first call
-// of a label and the number of divisions change from call to call.
-[[gnu::always_inline]] static inline uint32_t adapt(uint32_t delta, uint32_t numpoints,
-                                             bool firsttime) noexcept {
-  const uint32_t first = -static_cast<uint32_t>(firsttime);
-  delta = ((delta / damp) & first) | ((delta / 2) & ~first);
+// Bias adaptation, RFC 3492 section 6.1. (The loop runs at most five times
+// and mostly not at all; the decoder waits on its result, and a loop that is
+// predicted costs less time than a longer computation without branches.)
+static uint32_t adapt(uint32_t delta, uint32_t numpoints, bool firsttime) noexcept {
+  delta = firsttime ? delta / damp : delta / 2;
   delta += divide(delta, numpoints).q;
-  uint32_t c = 0;
-  for (uint32_t j = 0; j < adapt_steps; ++j) c += delta >= adapt_bounds[j];
-  // With c = 0 the product is 0 and delta itself is added.
-  const auto q =
-      static_cast<uint32_t>((static_cast<u128>(adapt_reciprocals[c]) * delta) >> 64);
-  return c * base + adapt_tail[q + (delta & -static_cast<uint32_t>(c == 0))];
+  uint32_t k = 0;
+  while (delta > adapt_limit) {
+    delta /= base - tmin;
+    k += base;
+  }
+  return k + adapt_tail[delta];
 }
 
 namespace {
