@@ -315,14 +315,13 @@ extern "C" int _kavo_punycode_encode_internal(size_t input_length, const uint32_
 
 namespace {
 
-// RFC 3492 section 6.2, into output[0, max_out), which (with scratch) has
-// room for punycode_scratch entries more. count receives the number of
-// code points in output when the decoder stops, on failure as well: they are
-// exactly what an insertion in place would have left there. Without scratch
-// the array has no room past max_out, and nothing past out is written.
-// canonical (when
-// not null, on success): whether the input is what the encoder writes for the
-// decoded code points, letters of either case taken as one (see
+// RFC 3492 section 6.2, into output[0, max_out), which with scratch has room
+// for punycode_scratch entries more. count receives the number of code points
+// in output when the decoder stops, on failure as well: they are exactly what
+// inserting in place leaves there (none when the alphabet refuses the input).
+// Without scratch nothing past them is written. canonical (when not null, on
+// success): whether the input is what the encoder writes for the decoded code
+// points, letters of either case taken as one (see
 // _kavo_punycode_decode_canonical).
 template <bool track, bool scratch>
 int decode(size_t input_length, const char *input, uint32_t max_out, uint32_t *output,
