@@ -469,8 +469,9 @@ int decode(size_t input_length, const char *input, uint32_t max_out, uint32_t *o
     ++out;
   }
 
-  if (track) *canonical = in_order && out <= max_label_codepoints;
-  return stop(KAVO_OK);
+  const int rc = stop(KAVO_OK);
+  if (track && rc == KAVO_OK) *canonical = in_order && out <= max_label_codepoints;
+  return rc;
 }
 
 // The most code points decoded in a local array before they are handed out:
