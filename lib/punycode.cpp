@@ -6,6 +6,7 @@
 // code points above U+10FFFF and the high surrogates U+D800..U+DBFF, and the
 // decoder accepts only letters, digits, "-" and "_" ("_" reads as digit 0).
 // Neither direction allocates; lengths are written only on success.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -44,9 +45,10 @@ constexpr uint32_t threshold(uint32_t k, uint32_t bias) {
 }
 
 // Decoder input classes: 0..35 a digit value, hyphen_class for "-", anything
-// else refused.
-constexpr uint8_t refused_class = 0xFF;
-constexpr uint8_t hyphen_class = 0xFE;
+// else refused. The two marks are single bits above every digit, so that the
+// classes of a whole input can be or-ed together and tested once.
+constexpr uint8_t refused_class = 0x80;
+constexpr uint8_t hyphen_class = 0x40;
 
 constexpr auto decoder_classes = [] {
   std::array<uint8_t, 256> t{};
@@ -67,8 +69,10 @@ constexpr auto decoder_classes = [] {
 // a division on every digit and every inserted code point.
 __extension__ using u128 = unsigned __int128;
 
-constexpr size_t reciprocal_count = 64;  // divisors 2..63: digits and short labels
+constexpr size_t reciprocal_count = 64;  // divisors 1..63: digits and short labels
 
+// c[1] would be 2^64: it is 0 instead, which makes both halves 0, and
+// divide() adds n to the quotient.
 constexpr auto reciprocals = [] {
   std::array<uint64_t, reciprocal_count> c{};
   for (size_t d = 2; d < reciprocal_count; ++d) c[d] = UINT64_MAX / d + 1;
@@ -79,12 +83,16 @@ struct quotient {
   uint32_t q, r;
 };
 
+// d is at least 1. The decoder's first insertion into a label without basic
+// code points divides by 1: masked in, not branched to, and not a hardware
+// division.
 inline quotient divide(uint32_t n, uint32_t d) {
-  if (d >= 2 && d < reciprocal_count) {
+  if (d < reciprocal_count) {
     const uint64_t c = reciprocals[d];
     const uint64_t low = c * n;
-    return {static_cast<uint32_t>((static_cast<u128>(c) * n) >> 64),
-            static_cast<uint32_t>((static_cast<u128>(low) * d) >> 64)};
+    const auto q = static_cast<uint32_t>((static_cast<u128>(c) * n) >> 64);
+    const auto r = static_cast<uint32_t>((static_cast<u128>(low) * d) >> 64);
+    return {q + (n & -static_cast<uint32_t>(d == 1)), r};
   }
   return {n / d, n % d};
 }
@@ -106,7 +114,27 @@ constexpr auto adapt_tail = [] {
   return t;
 }();
 
-// Bias adaptation, RFC 3492 section 6.1.
+// The largest bias: adapt adds at most 5 * base for its loop (delta stays
+// below 2^32, and 456 * 35^5 exceeds it) to an adapt_tail entry below base;
+// the initial bias is less.
+constexpr uint32_t max_bias = 5 * base + base - 1;
+static_assert(initial_bias <= max_bias);
+
+// The digits that the decoder reads at the start of an integer without
+// overflow tests, and for each bias their thresholds, one a byte, the first
+// lowest: the thresholds depend on the bias and the position only.
+constexpr uint32_t unchecked_digits = 6;
+constexpr auto first_thresholds = [] {
+  std::array<uint64_t, max_bias + 1> t{};
+  for (uint32_t bias = 0; bias <= max_bias; ++bias)
+    for (uint32_t j = 0; j < unchecked_digits; ++j)
+      t[bias] |= uint64_t{threshold((j + 1) * base, bias)} << (8 * j);
+  return t;
+}();
+
+// Bias adaptation, RFC 3492 section 6.1. (The loop runs at most five times
+// and mostly not at all; the decoder waits on its result, and a loop that is
+// predicted costs less time than a longer computation without branches.)
 static uint32_t adapt(uint32_t delta, uint32_t numpoints, bool firsttime) noexcept {
   delta = firsttime ? delta / damp : delta / 2;
   delta += divide(delta, numpoints).q;
@@ -313,34 +341,69 @@ extern "C" int _kavo_punycode_encode_internal(size_t input_length, const uint32_
 
 namespace {
 
-// RFC 3492 section 6.2. canonical (when not null, on success): whether the
-// input is what the encoder writes for the decoded code points, letters of
-// either case taken as one (see _kavo_punycode_decode_canonical).
-template <bool track>
-int decode(size_t input_length, const char *input, size_t *output_length, uint32_t *output,
-           bool *canonical) noexcept {
+// RFC 3492 section 6.2, into output[0, max_out), which with scratch has room
+// for punycode_scratch entries more. count receives the number of code points
+// in output when the decoder stops, on failure as well: they are exactly what
+// inserting in place leaves there (none when the alphabet refuses the input).
+// Without scratch nothing past them is written. canonical (when not null, on
+// success): whether the input is what the encoder writes for the decoded code
+// points, letters of either case taken as one (see
+// _kavo_punycode_decode_canonical).
+template <bool track, bool scratch>
+int decode(size_t input_length, const char *input, uint32_t max_out, uint32_t *output,
+           uint32_t &count, bool *canonical) noexcept {
+  count = 0;
   if (input_length == 0) return KAVO_PUNYCODE_BAD_INPUT;
 
-  // Check the alphabet and find the last delimiter in one pass.
+  // Check the alphabet and find the last delimiter in one pass, without a
+  // branch on each byte: the classes are or-ed and tested a block at a time.
   const auto *in = reinterpret_cast<const unsigned char *>(input);
-  size_t b = 0;
-  for (size_t j = 0; j < input_length; ++j) {
-    const uint8_t cls = decoder_classes[in[j]];
-    if (cls == refused_class) return KAVO_PUNYCODE_BAD_INPUT;
-    if (cls == hyphen_class) b = j;
-  }
+  const auto accepted = [&](size_t &last_hyphen) {
+    constexpr size_t block = 64;
+    for (size_t from = 0; from < input_length; from += block) {
+      const size_t to = input_length - from > block ? from + block : input_length;
+      uint32_t classes = 0;
+      for (size_t j = from; j < to; ++j) {
+        const uint32_t cls = decoder_classes[in[j]];
+        classes |= cls;
+        last_hyphen = cls == hyphen_class ? j : last_hyphen;
+      }
+      if (classes & refused_class) return false;
+    }
+    return true;
+  };
 
-  const uint32_t max_out =
-      *output_length > max_u32 ? max_u32 : static_cast<uint32_t>(*output_length);
+  // With scratch the alphabet is not checked first: the classes of the bytes
+  // are or-ed as they are read (every byte is read on success), and when
+  // decoding fails or has read a refused byte, the check decides, as it would
+  // have first. Nothing but the scratch array has been written by then.
+  size_t b = 0;
+  uint32_t seen = 0;
+  if (!scratch) {
+    if (!accepted(b)) return KAVO_PUNYCODE_BAD_INPUT;
+  } else if (const void *last = memrchr(in, delimiter, input_length); last != nullptr) {
+    b = static_cast<size_t>(static_cast<const unsigned char *>(last) - in);
+  }
 
   uint32_t out = 0;
   size_t pos = 0;
+  const auto stop = [&](int rc) -> int {
+    if (scratch && (rc != KAVO_OK || (seen & refused_class)) && !accepted(b)) {
+      count = 0;
+      return KAVO_PUNYCODE_BAD_INPUT;
+    }
+    count = out;
+    return rc;
+  };
   if (in[b] == delimiter) {
     // Neither an empty basic part nor an empty extended part.
-    if (b == 0 || b == input_length - 1) return KAVO_PUNYCODE_BAD_INPUT;
+    if (b == 0 || b == input_length - 1) return stop(KAVO_PUNYCODE_BAD_INPUT);
     // At least one code point follows the basic ones.
-    if (b >= max_out) return KAVO_PUNYCODE_BIG_OUTPUT;
-    for (size_t j = 0; j < b; ++j) output[j] = in[j];
+    if (b >= max_out) return stop(KAVO_PUNYCODE_BIG_OUTPUT);
+    for (size_t j = 0; j < b; ++j) {
+      if (scratch) seen |= decoder_classes[in[j]];
+      output[j] = in[j];
+    }
     out = static_cast<uint32_t>(b);
     pos = b + 1;
   }
@@ -358,62 +421,126 @@ int decode(size_t input_length, const char *input, size_t *output_length, uint32
     const uint32_t oldi = i;
     // Within the first six digits of an integer nothing can overflow while i
     // starts below 2^31: i grows by at most 35 * (1 + 35 + ... + 35^5), less
-    // than 36^6 = 2176782336, and w stays at most 35^6 = 1838265625. The
-    // tests are skipped there (same answers, no multiplication).
-    const uint32_t checked_from = oldi < 0x80000000u ? 6 * base : 0;
+    // than 36^6 = 2176782336, and w stays at most 35^6 = 1838265625. Those
+    // digits are read without the tests (same answers, no multiplication),
+    // their thresholds taken from the bias's row at once; the rest, with.
     uint32_t w = 1;
-    for (uint32_t k = base;; k += base) {
-      if (pos >= input_length) return KAVO_PUNYCODE_BAD_INPUT;
+    uint32_t k = base;
+    bool ended = false;
+    if (oldi < 0x80000000u) {
+      const uint64_t thresholds = first_thresholds[bias];
+      for (uint32_t j = 0; j < unchecked_digits; ++j) {
+        if (pos >= input_length) return stop(KAVO_PUNYCODE_BAD_INPUT);
+        if (track && in[pos] == '_') in_order = false;
+        const uint32_t digit = decoder_classes[in[pos++]];
+        if (scratch) seen |= digit;
+        i += digit * w;
+        const auto t = static_cast<uint32_t>(thresholds >> (8 * j) & 0xFF);
+        if (digit < t) {
+          ended = true;
+          break;
+        }
+        w *= base - t;
+      }
+      k = (unchecked_digits + 1) * base;
+    }
+    for (; !ended; k += base) {
+      if (pos >= input_length) return stop(KAVO_PUNYCODE_BAD_INPUT);
       if (track && in[pos] == '_') in_order = false;
       const uint32_t digit = decoder_classes[in[pos++]];
+      if (scratch) seen |= digit;
       // digit > (max_u32 - i) / w exactly when digit * w > max_u32 - i (w is
       // at least 1); in 64 bits no division is needed.
-      if (k > checked_from && uint64_t{digit} * w > max_u32 - i) return KAVO_PUNYCODE_OVERFLOW;
+      if (uint64_t{digit} * w > max_u32 - i) return stop(KAVO_PUNYCODE_OVERFLOW);
       i += digit * w;
       const uint32_t t = threshold(k, bias);
       if (digit < t) break;
       // Likewise w > max_u32 / (base - t).
-      if (k > checked_from && uint64_t{w} * (base - t) > max_u32) return KAVO_PUNYCODE_OVERFLOW;
+      if (uint64_t{w} * (base - t) > max_u32) return stop(KAVO_PUNYCODE_OVERFLOW);
       w *= base - t;
     }
 
     // With out at 2^32 - 1 the array is full (the capacity is clamped to
     // 32 bits) and out + 1 below would wrap to zero.
-    if (out == max_u32) return KAVO_PUNYCODE_BIG_OUTPUT;
+    if (out == max_u32) return stop(KAVO_PUNYCODE_BIG_OUTPUT);
     const uint32_t numpoints = out + 1;
 
     bias = adapt(i - oldi, numpoints, oldi == 0);
     const quotient qr = divide(i, numpoints);
-    if (qr.q > max_u32 - n) return KAVO_PUNYCODE_OVERFLOW;
+    if (qr.q > max_u32 - n) return stop(KAVO_PUNYCODE_OVERFLOW);
     n += qr.q;
-    if (n > max_code_point || is_high_surrogate(n)) return KAVO_PUNYCODE_BAD_INPUT;
+    if (n > max_code_point || is_high_surrogate(n)) return stop(KAVO_PUNYCODE_BAD_INPUT);
     i = qr.r;
 
-    if (out >= max_out) return KAVO_PUNYCODE_BIG_OUTPUT;
+    if (out >= max_out) return stop(KAVO_PUNYCODE_BIG_OUTPUT);
     if (track) {
       if (n == last_n && i <= last_at) in_order = false;
       last_n = n;
       last_at = i;
     }
-    // Insert at i. In a label the move is short, and a call would cost more.
-    if (out - i < 16)
+    // Insert at i. In a label the move is short: a fixed block of
+    // punycode_scratch entries is moved whenever it covers the tail (it may
+    // carry entries past out into the scratch room, which nothing reads), so
+    // that neither a loop's end nor a call's size is mispredicted.
+    if (scratch && out - i <= punycode_scratch) {
+      std::array<uint32_t, punycode_scratch> tail;
+      std::memcpy(tail.data(), output + i, sizeof tail);
+      std::memcpy(output + i + 1, tail.data(), sizeof tail);
+    } else if (!scratch && out - i < 16) {
       for (uint32_t j = out; j > i; --j) output[j] = output[j - 1];
-    else
+    } else {
       std::memmove(output + i + 1, output + i, (out - i) * sizeof *output);
+    }
     output[i++] = n;
     ++out;
   }
 
-  *output_length = out;
-  if (track) *canonical = in_order && out <= max_label_codepoints;
-  return KAVO_OK;
+  const int rc = stop(KAVO_OK);
+  if (track && rc == KAVO_OK) *canonical = in_order && out <= max_label_codepoints;
+  return rc;
+}
+
+// The most code points decoded in a local array before they are handed out:
+// every label that fits a DNS name, and one more.
+constexpr uint32_t staged_codepoints = max_label_codepoints + 1;
+
+// decode for a caller whose array has no scratch room: decoded in a local
+// array and copied. What is in the caller's array afterwards, on failure too,
+// is what decoding in place leaves there. More code points than the local
+// array holds are decoded again in place, moving the tail of each insertion
+// in a loop.
+template <bool track>
+int decode_staged(size_t input_length, const char *input, size_t *output_length,
+                  uint32_t *output, bool *canonical) noexcept {
+  const uint32_t max_out =
+      *output_length > max_u32 ? max_u32 : static_cast<uint32_t>(*output_length);
+  std::array<uint32_t, staged_codepoints + punycode_scratch> stage;
+  uint32_t count = 0;
+  int rc = decode<track, true>(input_length, input, std::min(max_out, staged_codepoints),
+                               stage.data(), count, canonical);
+  if (rc == KAVO_PUNYCODE_BIG_OUTPUT && max_out > staged_codepoints)
+    rc = decode<track, false>(input_length, input, max_out, output, count, canonical);
+  else if (count > 0)
+    std::memcpy(output, stage.data(), count * sizeof *output);
+  if (rc == KAVO_OK) *output_length = count;
+  return rc;
 }
 
 }  // namespace
 
 extern "C" KAVO_API int _kavo_punycode_decode(size_t input_length, const char *input,
                                               size_t *output_length, uint32_t *output) noexcept {
-  return decode<false>(input_length, input, output_length, output, nullptr);
+  return decode_staged<false>(input_length, input, output_length, output, nullptr);
+}
+
+int _kavo_punycode_decode_scratch(size_t input_length, const char *input,
+                                  size_t *output_length, uint32_t *output) noexcept {
+  const uint32_t max_out =
+      *output_length > max_u32 ? max_u32 : static_cast<uint32_t>(*output_length);
+  uint32_t count = 0;
+  const int rc = decode<false, true>(input_length, input, max_out, output, count, nullptr);
+  if (rc == KAVO_OK) *output_length = count;
+  return rc;
 }
 
 // The encoder is a function of the decoded code points; the input is its
@@ -429,7 +556,7 @@ extern "C" KAVO_API int _kavo_punycode_decode(size_t input_length, const char *i
 int _kavo_punycode_decode_canonical(size_t input_length, const char *input,
                                     size_t *output_length, uint32_t *output,
                                     bool *canonical) noexcept {
-  return decode<true>(input_length, input, output_length, output, canonical);
+  return decode_staged<true>(input_length, input, output_length, output, canonical);
 }
 
 // The decoder inverts the encoder (RFC 3492 section 6) except where its own

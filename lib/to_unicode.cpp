@@ -28,7 +28,8 @@ namespace {
 
 // 255 code points and the terminating zero.
 using name_buffer = std::array<uint32_t, max_domain_codepoints + 1>;
-using label_buffer = std::array<uint32_t, max_label_codepoints>;
+// A label's code points, with the room that the decoder may use past them.
+using label_buffer = std::array<uint32_t, max_label_codepoints + punycode_scratch>;
 
 // The longest UTF-8 form of a decoded name: four bytes a code point and the
 // terminator.
@@ -61,7 +62,7 @@ int utf8_label(const uint8_t *s, size_t len, label_buffer &label, size_t &count)
       if (r < 0) return KAVO_ENCODING_ERROR;
       j += static_cast<size_t>(r);
     }
-    if (n < label.size()) label[n] = uc;
+    if (n < max_label_codepoints) label[n] = uc;
     ++n;
   }
   if (n > max_label_codepoints) return KAVO_TOO_BIG_LABEL;
@@ -81,9 +82,9 @@ int decode_name(const char *input, name_buffer &name, size_t &length) noexcept {
     const auto bytes = static_cast<size_t>(end - p);
     size_t count = 0;
     if (has_any_case_alabel_prefix(p, bytes)) {
-      count = label.size();
-      if (int rc = _kavo_punycode_decode(bytes - alabel_prefix_len, p + alabel_prefix_len, &count,
-                                         label.data());
+      count = max_label_codepoints;
+      if (int rc = _kavo_punycode_decode_scratch(bytes - alabel_prefix_len, p + alabel_prefix_len,
+                                                 &count, label.data());
           rc != KAVO_OK)
         return rc;
     } else if (int rc = utf8_label(reinterpret_cast<const uint8_t *>(p), bytes, label, count);
@@ -195,15 +196,15 @@ int name_to_utf8(const char *input, owned<char> &result) noexcept {
     const bool dot = *end == '.';
     size_t count = 0;
     if (has_any_case_alabel_prefix(p, bytes)) {
-      count = label.size();
-      if (int rc = _kavo_punycode_decode(bytes - alabel_prefix_len, p + alabel_prefix_len, &count,
-                                         label.data());
+      count = max_label_codepoints;
+      if (int rc = _kavo_punycode_decode_scratch(bytes - alabel_prefix_len, p + alabel_prefix_len,
+                                                 &count, label.data());
           rc != KAVO_OK)
         return rc;
       if (len + count + (dot ? 1 : 0) > max_domain_codepoints) return KAVO_TOO_BIG_DOMAIN;
       for (size_t j = 0; j < count; ++j) {
         const uint32_t c = label[j];
-        if (c >= 0xD800 && c <= 0xDFFF) surrogate = true;  // no UTF-8 form
+        surrogate |= c - 0xD800 < 0x800;  // no UTF-8 form
         out = put_utf8(out, c);
       }
     } else {

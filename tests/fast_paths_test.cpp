@@ -296,6 +296,48 @@ TEST(PunycodeAgainstPlainSteps, DecodeGeneratedInput) {
     EXPECT_GT(codes_seen[rc], 300) << code_name(rc);
 }
 
+// Encodings of more code points than a label holds, around the decoder's 64
+// that it keeps apart before it inserts in place, some spoiled (a refused
+// byte, the end cut off, nines put in), at capacities around the count.
+TEST(PunycodeAgainstPlainSteps, DecodeLongLabels) {
+  codes_seen.clear();
+  std::mt19937 rng(4242);
+  for (int i = 0; i < 6000; ++i) {
+    std::vector<uint32_t> cps(40 + rng() % 100);
+    for (uint32_t &c : cps) {
+      c = random_codepoint(rng);
+      if (c < 0x80)
+        c = "az09-_"[rng() % 6];
+      else if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDBFF))
+        c = 0x4E00 + c % 0x100;
+    }
+    std::string in(4096, '\0');
+    size_t len = in.size();
+    ASSERT_EQ(reference::punycode_encode(cps.size(), cps.data(), &len, in.data()), KAVO_OK);
+    in.resize(len);
+    switch (rng() % 5) {
+      case 0:
+        in[rng() % in.size()] = "\x80.~ "[rng() % 4];
+        break;
+      case 1:
+        in.resize(rng() % in.size());
+        break;
+      case 2:  // an integer too large
+        in.replace(in.size() / 2 + rng() % (in.size() / 2), 1, 1 + rng() % 8, '9');
+        break;
+      default:
+        break;
+    }
+    const size_t n = cps.size();
+    const size_t capacities[] = {63, 64, 65, n - 1, n, n + 1, 256, SIZE_MAX};
+    expect_same_decoding(in, capacities[rng() % std::size(capacities)]);
+    if (HasFatalFailure()) return;
+  }
+  for (int rc : {KAVO_OK, KAVO_PUNYCODE_BAD_INPUT, KAVO_PUNYCODE_BIG_OUTPUT,
+                 KAVO_PUNYCODE_OVERFLOW})
+    EXPECT_GT(codes_seen[rc], 50) << code_name(rc);
+}
+
 // The round trip of the lookup's label conversion: what the encoder produced
 // decodes to the same code points exactly when _kavo_punycode_round_trips
 // says so.
