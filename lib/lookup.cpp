@@ -81,6 +81,20 @@ struct alabel_input {
   }
 };
 
+// The Punycode part of an A-label, decoded, and whether it is exactly what
+// the encoder writes for the result (_kavo_punycode_decode_canonical).
+struct decoded_alabel {
+  std::array<uint32_t, max_label_codepoints> cps;
+  size_t count = 0;
+  bool canonical = false;
+
+  int decode(const char *punycode, size_t len) {
+    count = cps.size();
+    return _kavo_punycode_decode_canonical(len, punycode, &count, cps.data(), &canonical);
+  }
+  std::span<const uint32_t> view() const { return {cps.data(), count}; }
+};
+
 // Checks a label given as code points, encodes it behind "xn--" and proves
 // the round trip: for an A-label, the re-encoding must equal the label as
 // given; for a U-label, the encoding must decode to the same code points.
@@ -185,14 +199,9 @@ int codepoint_label_to_ascii(std::span<const uint32_t> label, const tr46_label *
       bytes = heap.get();
     }
     std::transform(part.begin(), part.end(), bytes, [](uint32_t c) { return static_cast<char>(c); });
-    std::array<uint32_t, max_label_codepoints> decoded;
-    size_t count = decoded.size();
-    bool canonical = false;
-    if (int rc = _kavo_punycode_decode_canonical(part.size(), bytes, &count, decoded.data(),
-                                                 &canonical);
-        rc != KAVO_OK)
-      return rc;
-    return decoded_alabel_to_ascii({decoded.data(), count}, given, false, canonical, dst, dstlen,
+    decoded_alabel decoded;
+    if (int rc = decoded.decode(bytes, part.size()); rc != KAVO_OK) return rc;
+    return decoded_alabel_to_ascii(decoded.view(), given, false, decoded.canonical, dst, dstlen,
                                    flags);
   }
 
@@ -475,12 +484,9 @@ int map_ascii_name(const uint8_t *src, uint8_t *name, size_t *m, dot_set *dots, 
 // over it. Kept out of line: the loop over plain labels stays small.
 [[gnu::noinline]] int ascii_alabel_step(uint8_t *label, size_t n, size_t end, int flags,
                                         int *tr46_err, int *lookup_err) {
-  std::array<uint32_t, max_label_codepoints> decoded;
-  size_t count = decoded.size();
-  bool canonical = false;
-  if (int rc = _kavo_punycode_decode_canonical(
-          n - alabel_prefix_len, reinterpret_cast<const char *>(label) + alabel_prefix_len,
-          &count, decoded.data(), &canonical);
+  decoded_alabel decoded;
+  if (int rc = decoded.decode(reinterpret_cast<const char *>(label) + alabel_prefix_len,
+                              n - alabel_prefix_len);
       rc != KAVO_OK)
     return rc;
   const bool converting = *tr46_err == KAVO_OK && *lookup_err == KAVO_OK &&
@@ -489,8 +495,9 @@ int map_ascii_name(const uint8_t *src, uint8_t *name, size_t *m, dot_set *dots, 
   const int rc = converting
                      ? _kavo_check_label_twice(tr46_checks_alabel(flags),
                                                lookup_checks(flags) & ~proven_by_tr46,
-                                               decoded.data(), count, &converted_check)
-                     : _kavo_check_label(tr46_checks_alabel(flags), decoded.data(), count);
+                                               decoded.cps.data(), decoded.count, &converted_check)
+                     : _kavo_check_label(tr46_checks_alabel(flags), decoded.cps.data(),
+                                         decoded.count);
   if (rc != KAVO_OK) *tr46_err = rc;
   if (*tr46_err == KAVO_OK && *lookup_err == KAVO_OK && (flags & KAVO_NO_ALABEL_ROUNDTRIP)) {
     // Without the round trip the conversion copies it like any ASCII label.
@@ -504,7 +511,7 @@ int map_ascii_name(const uint8_t *src, uint8_t *name, size_t *m, dot_set *dots, 
     given.len = n;
     label_buffer out;
     size_t out_len = out.size();
-    *lookup_err = decoded_alabel_to_ascii({decoded.data(), count}, given, true, canonical,
+    *lookup_err = decoded_alabel_to_ascii(decoded.view(), given, true, decoded.canonical,
                                          out.data(), &out_len, flags,
                                          converting ? &converted_check : nullptr);
     if (*lookup_err == KAVO_OK) {
@@ -633,18 +640,15 @@ int _kavo_label_to_ascii(const uint8_t *src, size_t len, uint8_t *dst, size_t *d
     // Only the exact lower-case prefix marks an A-label here.
     if ((flags & KAVO_NO_ALABEL_ROUNDTRIP) || !starts_with_alabel_prefix(label))
       return copy_ascii_label(label, dst, dstlen);
-    std::array<uint32_t, max_label_codepoints> decoded;
-    size_t count = decoded.size();
-    bool canonical = false;
-    if (int rc = _kavo_punycode_decode_canonical(
-            len - alabel_prefix_len, reinterpret_cast<const char *>(src) + alabel_prefix_len,
-            &count, decoded.data(), &canonical);
+    decoded_alabel decoded;
+    if (int rc = decoded.decode(reinterpret_cast<const char *>(src) + alabel_prefix_len,
+                                len - alabel_prefix_len);
         rc != KAVO_OK)
       return rc;
     alabel_input given;
     given.bytes = src;
     given.len = len;
-    return decoded_alabel_to_ascii({decoded.data(), count}, given, false, canonical, dst, dstlen,
+    return decoded_alabel_to_ascii(decoded.view(), given, false, decoded.canonical, dst, dstlen,
                                    flags);
   }
 
