@@ -403,6 +403,17 @@ class dot_set {
   uint64_t bits_[words] = {};
 };
 
+#if defined(__SSE2__)
+// UTS #46 mapping of 16 ASCII bytes without the STD3 rules (capitals to small
+// letters, everything else kept), stored at to.
+inline void store_mapped16(__m128i v, uint8_t *to) {
+  const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)),
+                                      _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(to),
+                   _mm_or_si128(v, _mm_and_si128(upper, _mm_set1_epi8(0x20))));
+}
+#endif
+
 // Step 1 of lookup_ascii_name: the mapped name into name, its length in *m,
 // its dots in *dots. not_plain_ascii, KAVO_TOO_BIG_DOMAIN or KAVO_OK.
 int map_ascii_name(const uint8_t *src, uint8_t *name, size_t *m, dot_set *dots, int flags) {
@@ -437,10 +448,7 @@ int map_ascii_name(const uint8_t *src, uint8_t *name, size_t *m, dot_set *dots, 
   auto map16 = [&](const uint8_t *from, size_t at) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
     if (_mm_movemask_epi8(v) != 0) return false;
-    const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)),
-                                        _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(name + at),
-                     _mm_or_si128(v, _mm_and_si128(upper, _mm_set1_epi8(0x20))));
+    store_mapped16(v, name + at);
     dots->add16(at, static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')))));
     return true;
   };
@@ -547,10 +555,7 @@ int short_ascii_name(const uint8_t *src, size_t n, uint8_t *name) {
   uint64_t hyphens = 0;
   for (size_t k = 0; k < width; k += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(name + k));
-    const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)),
-                                        _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(name + k),
-                     _mm_or_si128(v, _mm_and_si128(upper, _mm_set1_epi8(0x20))));
+    store_mapped16(v, name + k);
     auto bits = [&](__m128i m) { return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(m))} << k; };
     high |= bits(v);
     dots |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
