@@ -415,11 +415,13 @@ inline void store_mapped16(__m128i v, uint8_t *to) {
 #endif
 
 // Step 1 of lookup_ascii_name: the mapped name into name, its length in *m,
-// its dots in *dots. not_plain_ascii, KAVO_TOO_BIG_DOMAIN or KAVO_OK.
-int map_ascii_name(const uint8_t *src, uint8_t *name, size_t *m, dot_set *dots, int flags) {
+// its dots in *dots. not_plain_ascii, KAVO_TOO_BIG_DOMAIN or KAVO_OK. n: the
+// length of src, when there are no STD3 rules (with them, unused).
+int map_ascii_name(const uint8_t *src, size_t n, uint8_t *name, size_t *m, dot_set *dots,
+                   int flags) {
   if (flags & KAVO_USE_STD3_ASCII_RULES) {
     // Bytes may be dropped: one at a time.
-    size_t n = 0;
+    n = 0;
     for (const uint8_t *p = src; *p != 0; ++p) {
       const uint8_t c = *p;
       if (c >= 0x80) return not_plain_ascii;
@@ -437,7 +439,6 @@ int map_ascii_name(const uint8_t *src, uint8_t *name, size_t *m, dot_set *dots, 
   }
   // Nothing is dropped: the mapped name is as long as the name, and each
   // byte is mapped on its own (capitals to small letters).
-  const size_t n = std::strlen(reinterpret_cast<const char *>(src));
   if (n > max_mapped_codepoints) {
     for (size_t j = 0; j < n; ++j)
       if (src[j] >= 0x80) return not_plain_ascii;
@@ -576,17 +577,16 @@ int lookup_ascii_name(const uint8_t *src, domain_buffer *buf, size_t *len, int f
   uint8_t *name = buf->data();
   size_t m = 0;
   dot_set dots;
+  const bool std3 = (flags & KAVO_USE_STD3_ASCII_RULES) != 0;
+  const size_t length = std3 ? 0 : std::strlen(reinterpret_cast<const char *>(src));
 #if defined(__SSE2__)
-  if (!(flags & KAVO_USE_STD3_ASCII_RULES)) {
-    const size_t n = std::strlen(reinterpret_cast<const char *>(src));
-    if (n < 64) {
-      const int rc = short_ascii_name(src, n, name);
-      if (rc == KAVO_OK) *len = n;
-      if (rc != not_decided) return rc;
-    }
+  if (!std3 && length < 64) {
+    const int rc = short_ascii_name(src, length, name);
+    if (rc == KAVO_OK) *len = length;
+    if (rc != not_decided) return rc;
   }
 #endif
-  if (int rc = map_ascii_name(src, name, &m, &dots, flags); rc != KAVO_OK) return rc;
+  if (int rc = map_ascii_name(src, length, name, &m, &dots, flags); rc != KAVO_OK) return rc;
 
   // UTS #46 checks every label and the last failure counts (a decoding
   // failure ends it at once); the conversion counts only while neither has
