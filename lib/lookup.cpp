@@ -369,7 +369,9 @@ constexpr ascii_table make_ascii_table(bool std3) {
   }
   return t;
 }
-[[maybe_unused]] constexpr ascii_table ascii_mapped = make_ascii_table(false);  // without SSE2
+#if !defined(__SSE2__)
+constexpr ascii_table ascii_mapped = make_ascii_table(false);  // SSE2 maps 16 bytes at a time
+#endif
 constexpr ascii_table ascii_mapped_std3 = make_ascii_table(true);
 
 // Returned when the name is not for this path: it holds a byte of 0x80 or
