@@ -167,6 +167,71 @@ KAVO_API int kavo_lookup_u8(const uint8_t *src, uint8_t **lookupname, int flags)
  * KAVO_NORMALIZE_NFC. KAVO_ICONV_FAIL when the input does not convert. */
 KAVO_API int kavo_lookup_ul(const char *src, char **lookupname, int flags) KAVO_NOEXCEPT;
 
+/* ---- Lookup into the caller's buffer; what failed, and where --------------
+ * Since libkavo.so.0 version node KAVO_0.1.0. Each entry point below is also
+ * a macro of its own name, so callers can test for it with #ifdef. */
+
+/* Room that always holds the result of kavo_lookup_u8_buf: a looked-up name
+ * has at most 254 bytes, and the terminator follows it. */
+#define KAVO_LOOKUP_BUF_SIZE 256
+
+/* kavo_lookup_u8 without allocating: for every input and flag word the same
+ * code and the same name, written with its terminator into dst, which has
+ * room for dstlen bytes. KAVO_TOO_BIG_DOMAIN when the name and its
+ * terminator need more than dstlen bytes (never with KAVO_LOOKUP_BUF_SIZE).
+ * On failure nothing is written to dst. A null src stores the empty string
+ * (when dstlen > 0) and returns KAVO_OK; a null dst only returns the code.
+ * Allocates nothing but what the conversion itself needs on its rare paths
+ * (a label that needs normalising, a huge A-label). */
+KAVO_API int kavo_lookup_u8_buf(const uint8_t *src, uint8_t *dst, size_t dstlen,
+                                int flags) KAVO_NOEXCEPT;
+#define kavo_lookup_u8_buf kavo_lookup_u8_buf
+
+/* What made a conversion fail, and where. The caller sets size to
+ * sizeof(kavo_diagnosis) before the call; later versions may add fields at
+ * the end, never reorder these, and the library writes only the fields that
+ * lie wholly within the first size bytes (size itself is never written). */
+typedef struct kavo_diagnosis {
+  size_t size;        /* set by the caller: sizeof(kavo_diagnosis) */
+  int code;           /* the conversion's result code, as returned */
+  size_t label;       /* 0-based index of the failing label of the input;
+                       * SIZE_MAX when the failure is about no single label
+                       * (flags, the name's length, memory) or on success */
+  size_t offset;      /* byte range of the input that failed: the offending */
+  size_t length;      /* character, else the whole label (0 and 0 on success) */
+  uint32_t codepoint; /* the offending character, else 0 */
+} kavo_diagnosis;
+
+/* Runs kavo_lookup_u8(src, NULL, flags), returns its code and stores it in
+ * d->code; only on failure does it work out what failed:
+ *   - a character-level failure (disallowed, unassigned, CONTEXTJ, CONTEXTO,
+ *     a UTS #46 status, a character that keeps the label from being in NFC,
+ *     a combining mark that begins a label, a character that Punycode cannot
+ *     carry back) names the character: its bytes in src and its code point
+ *     as it stands there, also when UTS #46 mapping or normalisation turned
+ *     it into something else before it failed;
+ *   - in an A-label ("xn--..."), the range is the whole A-label and
+ *     codepoint the decoded character that failed;
+ *   - ill-formed UTF-8: the first ill-formed byte (length: the bytes of the
+ *     broken sequence), codepoint 0;
+ *   - any other failure of a label: the whole label, codepoint 0;
+ *   - failures about no single label: label SIZE_MAX, the whole input for
+ *     KAVO_TOO_BIG_DOMAIN, an empty range otherwise.
+ * Labels are counted as the conversion cuts them: after UTS #46 mapping
+ * (which also makes U+3002 and its kind into dots) unless KAVO_NO_TR46.
+ * A null src gives KAVO_OK. d may be null (only the code is returned). */
+KAVO_API int kavo_diagnose_lookup(const uint8_t *src, int flags,
+                                  kavo_diagnosis *d) KAVO_NOEXCEPT;
+#define kavo_diagnose_lookup kavo_diagnose_lookup
+
+/* The same for kavo_register_u8(ulabel, alabel, NULL, flags): its code,
+ * and on failure what failed. label is 0 (there is one). When an A-label is
+ * given, the range refers to it (the whole A-label, codepoint the decoded
+ * character that failed); otherwise to the U-label. */
+KAVO_API int kavo_diagnose_register(const uint8_t *ulabel, const uint8_t *alabel, int flags,
+                                    kavo_diagnosis *d) KAVO_NOEXCEPT;
+#define kavo_diagnose_register kavo_diagnose_register
+
 /* ---- To ASCII: other input forms ------------------------------------------- */
 
 /* Exactly kavo_lookup_u8. */
