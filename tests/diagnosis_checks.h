@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <cstring>
 #include <string>
 
@@ -40,10 +42,11 @@ inline void expect_buffer_form_agrees(const std::string &in, int flags, int want
           << "input " << hex(in) << " flags 0x" << std::hex << flags;
       written = want_out.size() + 1;
     }
-    for (size_t k = written; k < sizeof buf; ++k)
-      ASSERT_EQ(buf[k], canary) << "input " << hex(in) << " flags 0x" << std::hex << flags
-                                << std::dec << " dstlen " << dstlen << ": byte " << k
-                                << " written";
+    const uint8_t *touched =
+        std::find_if(buf + written, std::end(buf), [](uint8_t b) { return b != canary; });
+    ASSERT_EQ(touched, std::end(buf))
+        << "input " << hex(in) << " flags 0x" << std::hex << flags << std::dec << " dstlen "
+        << dstlen << ": byte " << (touched - buf) << " written";
   }
 }
 
@@ -71,30 +74,32 @@ inline bool about_no_label(int code) {
 // on success nothing named; on failure a label (unless the failure is about
 // none), a range inside the input that is the named character when it
 // spans one character, and the first ill-formed byte for broken UTF-8.
-inline void expect_diagnosis_holds(const std::string &in, const kavo_diagnosis &d, int got,
-                                   int want, const std::string &what) {
-  ASSERT_EQ(got, want) << what << ": diagnosis says " << code_name(got) << ", conversion "
+// what() describes the call for a failure message.
+template <class What>
+void expect_diagnosis_holds(const std::string &in, const kavo_diagnosis &d, int got, int want,
+                            What what) {
+  ASSERT_EQ(got, want) << what() << ": diagnosis says " << code_name(got) << ", conversion "
                        << code_name(want);
-  ASSERT_EQ(d.code, want) << what;
+  ASSERT_EQ(d.code, want) << what();
   if (want == KAVO_OK) {
-    ASSERT_EQ(d.label, SIZE_MAX) << what;
-    ASSERT_EQ(d.offset + d.length + d.codepoint, 0u) << what;
+    ASSERT_EQ(d.label, SIZE_MAX) << what();
+    ASSERT_EQ(d.offset + d.length + d.codepoint, 0u) << what();
     return;
   }
-  ASSERT_LE(d.offset, in.size()) << what;
-  ASSERT_LE(d.length, in.size() - d.offset) << what;
+  ASSERT_LE(d.offset, in.size()) << what();
+  ASSERT_LE(d.length, in.size() - d.offset) << what();
   if (about_no_label(want)) {
-    ASSERT_EQ(d.label, SIZE_MAX) << what;
+    ASSERT_EQ(d.label, SIZE_MAX) << what();
     return;
   }
-  ASSERT_NE(d.label, SIZE_MAX) << what << ": " << code_name(want) << " not located";
+  ASSERT_NE(d.label, SIZE_MAX) << what() << ": " << code_name(want) << " not located";
   const std::u32string range = decode_utf8(in.substr(d.offset, d.length));
   if (d.codepoint != 0 && range.size() == 1) {
-    ASSERT_EQ(static_cast<uint32_t>(range[0]), d.codepoint) << what;
+    ASSERT_EQ(static_cast<uint32_t>(range[0]), d.codepoint) << what();
   }
   if (d.codepoint != 0 && range.size() > 1) {
     // The range is an A-label, which names a character it decodes to.
-    ASSERT_GE(range.size(), 5u) << what;
+    ASSERT_GE(range.size(), 5u) << what();
   }
 }
 
@@ -109,7 +114,7 @@ inline void expect_lookup_diagnosis_holds(const std::string &in, int flags, int 
   kavo_diagnosis d;
   d.size = sizeof d;
   const int got = kavo_diagnose_lookup(reinterpret_cast<const uint8_t *>(in.c_str()), flags, &d);
-  expect_diagnosis_holds(in, d, got, want, describe(in, flags));
+  expect_diagnosis_holds(in, d, got, want, [&] { return describe(in, flags); });
 }
 
 // kavo_diagnose_register against the registration's code want; the range
@@ -121,9 +126,10 @@ inline void expect_register_diagnosis_holds(const char *ulabel, const char *alab
   const int got = kavo_diagnose_register(reinterpret_cast<const uint8_t *>(ulabel),
                                          reinterpret_cast<const uint8_t *>(alabel), flags, &d);
   const std::string in = alabel ? alabel : ulabel ? ulabel : "";
-  expect_diagnosis_holds(in, d, got, want,
-                         "U-label " + hex(ulabel ? ulabel : "(none)") + " A-label " +
-                             hex(alabel ? alabel : "(none)") + describe("", flags));
+  expect_diagnosis_holds(in, d, got, want, [&] {
+    return "U-label " + hex(ulabel ? ulabel : "(none)") + " A-label " +
+           hex(alabel ? alabel : "(none)") + describe("", flags);
+  });
   if (got != KAVO_OK) {
     ASSERT_EQ(d.label, 0u);
   }

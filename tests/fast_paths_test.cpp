@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnosis_checks.h"
 #include "internal.h"
 #include "lookup_reference.h"
 #include "punycode_reference.h"
@@ -478,6 +479,9 @@ void expect_same_lookup(const std::string &in, int flags) {
   } else {
     ASSERT_EQ(got_out, nullptr);
   }
+  // The caller-buffer form and the diagnosis give the same answers.
+  kavo_test::expect_buffer_form_agrees(in, flags, want, want_out);
+  kavo_test::expect_lookup_diagnosis_holds(in, flags, want);
 }
 
 struct CorpusShard {
@@ -748,6 +752,7 @@ void expect_same_registration(const char *ulabel, const char *alabel, int flags)
     ASSERT_NE(got_out, nullptr) << shown;
     ASSERT_EQ(std::string(got_out), want_out) << shown;
   }
+  kavo_test::expect_register_diagnosis_holds(ulabel, alabel, flags, want);
 }
 
 // Every label of the corpora as a U-label, every A-label alone and with its

@@ -1,11 +1,13 @@
 // Every code point from U+0001 to U+10FFFF but the surrogates, alone as the
 // domain, under each flag set of the lookup: each call returns a defined
-// result code, and each success is a well-formed ASCII name. A share of the
-// code points is also held against the plain steps. The sweep is cut into
+// result code, and each success is a well-formed ASCII name; the caller-buffer
+// form gives the same code and name. A share of the code points is also held
+// against the plain steps, and its diagnosis checked. The sweep is cut into
 // shards (flag set by range of code points), which CTest runs in parallel.
 #include <cstring>
 #include <string>
 
+#include "diagnosis_checks.h"
 #include "internal.h"
 #include "lookup_reference.h"
 #include "test_util.h"
@@ -65,6 +67,15 @@ TEST_P(LookupSweep, EveryCodePointAlone) {
     const std::string in = utf8(std::u32string(1, static_cast<char32_t>(c)));
     uint8_t *out = nullptr;
     const int rc = kavo_lookup_u8(reinterpret_cast<const uint8_t *>(in.c_str()), &out, shard.flags);
+    uint8_t buf[KAVO_LOOKUP_BUF_SIZE];
+    const int buf_rc = kavo_lookup_u8_buf(reinterpret_cast<const uint8_t *>(in.c_str()), buf,
+                                          sizeof buf, shard.flags);
+    ASSERT_EQ(buf_rc, rc) << "U+" << std::hex << c << ": buffer form " << code_name(buf_rc)
+                          << ", kavo_lookup_u8 " << code_name(rc);
+    if (rc == KAVO_OK) {
+      ASSERT_STREQ(reinterpret_cast<char *>(buf), reinterpret_cast<char *>(out))
+          << "U+" << std::hex << c;
+    }
     if (rc != KAVO_OK) {
       ASSERT_EQ(out, nullptr);
       ASSERT_STRNE(kavo_strerror_symbol(rc), "KAVO_UNKNOWN") << "U+" << std::hex << c << ": " << rc;
@@ -84,6 +95,7 @@ TEST_P(LookupSweep, EveryCodePointAlone) {
                                          shard.flags);
       ASSERT_EQ(rc, want) << "U+" << std::hex << c << ": got " << code_name(rc) << ", want "
                           << code_name(want);
+      kavo_test::expect_lookup_diagnosis_holds(in, shard.flags, rc);
     }
   }
 }
