@@ -216,7 +216,9 @@ typedef struct kavo_diagnosis {
  *     broken sequence), codepoint 0;
  *   - any other failure of a label: the whole label, codepoint 0;
  *   - failures about no single label: label SIZE_MAX, the whole input for
- *     KAVO_TOO_BIG_DOMAIN, an empty range otherwise.
+ *     KAVO_TOO_BIG_DOMAIN, an empty range otherwise;
+ *   - should memory run out while the failure is being located (the code
+ *     is still the conversion's): label SIZE_MAX, the whole input.
  * Labels are counted as the conversion cuts them: after UTS #46 mapping
  * (which also makes U+3002 and its kind into dots) unless KAVO_NO_TR46.
  * A null src gives KAVO_OK. d may be null (only the code is returned). */

@@ -43,19 +43,13 @@ struct finding {
   uint32_t codepoint = 0;
 };
 
-// Code points, each with the bytes of the input it came from. The capacity is
-// fixed when it is made (every use knows a bound); nothing grows.
+// Code points, each with the bytes of the input it came from.
 class traced_text {
  public:
-  bool reserve(size_t capacity) {
-    cps_.reset(static_cast<uint32_t *>(std::malloc((capacity + 1) * sizeof(uint32_t))));
-    src_.reset(static_cast<byte_range *>(std::malloc((capacity + 1) * sizeof(byte_range))));
-    cap_ = capacity;
-    n_ = 0;
-    return cps_ && src_;
-  }
+  // Room for capacity code points (more are made room for as they come).
+  bool reserve(size_t capacity) { return capacity <= cap_ || grow(capacity); }
   bool push(uint32_t cp, byte_range from) {
-    if (n_ == cap_) return false;
+    if (n_ == cap_ && !grow(cap_ < 16 ? 16 : 2 * cap_)) return false;
     cps_.get()[n_] = cp;
     src_.get()[n_] = from;
     ++n_;
@@ -77,6 +71,20 @@ class traced_text {
   }
 
  private:
+  bool grow(size_t capacity) {
+    if (capacity > SIZE_MAX / sizeof(byte_range)) return false;
+    void *cps = std::realloc(cps_.get(), capacity * sizeof(uint32_t));
+    if (cps == nullptr) return false;
+    cps_.release();
+    cps_.reset(static_cast<uint32_t *>(cps));
+    void *src = std::realloc(src_.get(), capacity * sizeof(byte_range));
+    if (src == nullptr) return false;
+    src_.release();
+    src_.reset(static_cast<byte_range *>(src));
+    cap_ = capacity;
+    return true;
+  }
+
   owned<uint32_t> cps_;
   owned<byte_range> src_;
   size_t n_ = 0;
@@ -140,7 +148,11 @@ uint32_t char_spanning(const uint8_t *s, size_t n, byte_range r) {
 // Decodes s[r.from..r.to) into out, each code point traced to its bytes.
 // KAVO_OK, or KAVO_ENCODING_ERROR with the ill-formed bytes in *bad.
 int decode_traced(const uint8_t *s, size_t n, byte_range r, traced_text *out, byte_range *bad) {
-  if (!out->reserve(r.to - r.from)) return KAVO_MALLOC;
+  // Room for exactly the characters: every byte that is no continuation byte
+  // begins one (or is ill-formed, which ends the decoding).
+  const size_t count = static_cast<size_t>(
+      std::count_if(s + r.from, s + r.to, [](uint8_t b) { return (b & 0xC0) != 0x80; }));
+  if (!out->reserve(count)) return KAVO_MALLOC;
   for (size_t at = r.from; at < r.to;) {
     uint32_t cp;
     size_t len;
@@ -148,7 +160,7 @@ int decode_traced(const uint8_t *s, size_t n, byte_range r, traced_text *out, by
       *bad = {at, at + ill_formed_length(s + at, n - at)};
       return KAVO_ENCODING_ERROR;
     }
-    out->push(cp, {at, at + len});
+    if (!out->push(cp, {at, at + len})) return KAVO_MALLOC;
     at += len;
   }
   return KAVO_OK;
@@ -169,9 +181,6 @@ int combining_class(uint32_t cp) {
 bool nfc_boundary_before(uint32_t cp) {
   return _kavo_nfc_qc_find(cp) == nullptr && combining_class(cp) == 0;
 }
-
-// The upper bound of UAX #15 on how much NFC can lengthen a string.
-constexpr size_t nfc_expansion = 3;
 
 // NFC of code points [i, j) of in, held in nfc (allocated when it does not
 // fit local).
@@ -210,7 +219,7 @@ int append_normalized(const traced_text &in, size_t i, size_t j, std::span<const
     const byte_range from = k < head            ? in.source(i + k)
                             : k >= len - tail ? in.source(j - (len - k))
                                               : middle;
-    if (!out->push(nfc[k], from)) return KAVO_NFC;
+    if (!out->push(nfc[k], from)) return KAVO_MALLOC;
   }
   return KAVO_OK;
 }
@@ -221,13 +230,14 @@ int append_normalized(const traced_text &in, size_t i, size_t j, std::span<const
 // which traces each result to fewer bytes, when that gives what normalising
 // the whole piece gives; otherwise as a whole.
 int normalize_traced(const traced_text &in, traced_text *out) {
-  if (!out->reserve(in.size() * nfc_expansion)) return KAVO_MALLOC;
+  if (!out->reserve(in.size())) return KAVO_MALLOC;
   const std::span<const uint32_t> cps = in.cps();
   for (size_t i = 0; i < cps.size();) {
     size_t j = i + 1;
     while (j < cps.size() && !nfc_boundary_before(cps[j])) ++j;
     if (nfc_quick_check(cps.data() + i, j - i)) {
-      for (size_t k = i; k < j; ++k) out->push(cps[k], in.source(k));
+      for (size_t k = i; k < j; ++k)
+        if (!out->push(cps[k], in.source(k))) return KAVO_MALLOC;
       i = j;
       continue;
     }
@@ -251,6 +261,13 @@ int normalize_traced(const traced_text &in, traced_text *out) {
     i = j;
   }
   return KAVO_OK;
+}
+
+// in in NFC: in itself when the quick check passes, else its normalisation,
+// held in *hold; null when that fails.
+const traced_text *in_nfc(const traced_text &in, traced_text *hold) {
+  if (nfc_quick_check(in.cps().data(), in.size())) return &in;
+  return normalize_traced(in, hold) == KAVO_OK ? hold : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -495,11 +512,8 @@ finding find_without_tr46(const uint8_t *s, size_t n, int code, int flags) {
         return r == KAVO_ENCODING_ERROR && code == r ? finding{code, label, bad, 0}
                                                     : finding{code, label, whole, 0};
       traced_text normalized;
-      const traced_text *t = &text;
-      if ((flags & KAVO_NORMALIZE_NFC) && !_kavo_all_ascii(s + start, end - start)) {
-        if (normalize_traced(text, &normalized) != KAVO_OK) return {code, label, whole, 0};
-        t = &normalized;
-      }
+      const traced_text *t = (flags & KAVO_NORMALIZE_NFC) ? in_nfc(text, &normalized) : &text;
+      if (t == nullptr) return {code, label, whole, 0};
       return conversion_finding(s, n, label, *t, 0, t->size(), whole, code, flags);
     }
     if (!name.append(count, last)) return {code, no_label, {0, n}, 0};
@@ -565,7 +579,10 @@ bool map_traced(const uint8_t *s, size_t n, int flags, bool std3_disallowed, tra
     }
     for (size_t k = 0; k < count; ++k, ++m) {
       if (repl[k] == '.') ++dots;
-      if (m < limit) mapped->push(repl[k], here);
+      if (m < limit && !mapped->push(repl[k], here)) {
+        *stop = {code, no_label, {0, n}, 0};
+        return false;
+      }
     }
   }
   if (disallowed) return false;
@@ -586,8 +603,10 @@ finding find_with_tr46(const uint8_t *s, size_t n, int code, int flags) {
   traced_text mapped;
   finding stop;
   if (!map_traced(s, n, flags, std3_disallowed, &mapped, &stop, code)) return stop;
-  traced_text text;
-  if (normalize_traced(mapped, &text) != KAVO_OK) return {code, no_label, {0, n}, 0};
+  traced_text normalized;
+  const traced_text *nfc = in_nfc(mapped, &normalized);
+  if (nfc == nullptr) return {code, no_label, {0, n}, 0};
+  const traced_text &text = *nfc;
   const std::span<const uint32_t> cps = text.cps();
 
   finding tr46_failure, conversion_failure;
@@ -699,11 +718,8 @@ finding diagnose_register(const uint8_t *ulabel, const uint8_t *alabel, int flag
     return f;
   }
   traced_text normalized;
-  const traced_text *t = &text;
-  if (flags & KAVO_NORMALIZE_NFC) {
-    if (normalize_traced(text, &normalized) != KAVO_OK) return f;
-    t = &normalized;
-  }
+  const traced_text *t = (flags & KAVO_NORMALIZE_NFC) ? in_nfc(text, &normalized) : &text;
+  if (t == nullptr) return f;
   return label_finding(ulabel, n, 0, *t, 0, t->size(), {0, n}, checks_registration, code, false);
 }
 

@@ -50,6 +50,9 @@ enum class entry {
   to_unicode_8z8z,
   to_unicode_8zlz,
   to_unicode_lzlz,
+  lookup_u8_buf,
+  diagnose_lookup,
+  diagnose_register,
 };
 
 const char *entry_name(entry e) {
@@ -69,6 +72,9 @@ const char *entry_name(entry e) {
     case entry::to_unicode_8z8z: return "kavo_to_unicode_8z8z";
     case entry::to_unicode_8zlz: return "kavo_to_unicode_8zlz";
     case entry::to_unicode_lzlz: return "kavo_to_unicode_lzlz";
+    case entry::lookup_u8_buf: return "kavo_lookup_u8_buf";
+    case entry::diagnose_lookup: return "kavo_diagnose_lookup";
+    case entry::diagnose_register: return "kavo_diagnose_register";
   }
   return "?";
 }
@@ -139,6 +145,10 @@ outcome run(const alloc_case &c, long fail_at) {
   auto *out32 = reinterpret_cast<uint32_t *>(sentinel);
   uint32_t **out32p = c.null_output ? nullptr : &out32;
   std::vector<char> buf4i(64, static_cast<char>(fill));
+  std::vector<uint8_t> buf8(KAVO_LOOKUP_BUF_SIZE + 8, fill);
+  kavo_diagnosis diagnosis;
+  std::memset(&diagnosis, fill, sizeof diagnosis);
+  diagnosis.size = sizeof diagnosis;
   std::vector<uint32_t> buf44(c.capacity + 1, fill32);
   size_t len44 = c.capacity;
 
@@ -195,6 +205,20 @@ outcome run(const alloc_case &c, long fail_at) {
     case entry::to_unicode_8z8z: o.rc = kavo_to_unicode_8z8z(in.c_str(), outp, c.flags); break;
     case entry::to_unicode_8zlz: o.rc = kavo_to_unicode_8zlz(in.c_str(), outp, c.flags); break;
     case entry::to_unicode_lzlz: o.rc = kavo_to_unicode_lzlz(in.c_str(), outp, c.flags); break;
+    case entry::lookup_u8_buf:
+      o.rc = kavo_lookup_u8_buf(reinterpret_cast<const uint8_t *>(in.c_str()),
+                                c.null_output ? nullptr : buf8.data(), KAVO_LOOKUP_BUF_SIZE,
+                                c.flags);
+      break;
+    case entry::diagnose_lookup:
+      o.rc = kavo_diagnose_lookup(reinterpret_cast<const uint8_t *>(in.c_str()), c.flags,
+                                  c.null_output ? nullptr : &diagnosis);
+      break;
+    case entry::diagnose_register:
+      o.rc = kavo_diagnose_register(reinterpret_cast<const uint8_t *>(ulabel),
+                                    reinterpret_cast<const uint8_t *>(c.alabel), c.flags,
+                                    c.null_output ? nullptr : &diagnosis);
+      break;
   }
   fa::stop_failing();
   auto *sentinel32 = reinterpret_cast<uint32_t *>(sentinel);
@@ -209,6 +233,20 @@ outcome run(const alloc_case &c, long fail_at) {
       if (o.rc == KAVO_OK && !c.null_output)
         for (size_t i = 0; i < std::min(len44, c.capacity) && cps.size() < cps.capacity(); ++i)
           cps.push_back(buf44[i]);
+      break;
+    case entry::lookup_u8_buf:
+      if (o.rc == KAVO_OK && !c.null_output) {
+        keep_text(reinterpret_cast<char *>(buf8.data()));
+      } else {
+        for (uint8_t b : buf8) o.untouched = o.untouched && b == fill;
+      }
+      break;
+    case entry::diagnose_lookup:
+    case entry::diagnose_register:
+      // The record is written on every call; it must hold the code returned.
+      // A failure while locating leaves the code as it is, and the location
+      // unknown; so the outcome compared is the code alone.
+      o.untouched = c.null_output || diagnosis.code == o.rc;
       break;
     case entry::to_unicode_8z4z:
     case entry::to_unicode_4z4z:
@@ -490,6 +528,65 @@ TEST(AllocationFailure, EveryToUnicodeForm) {
     EXPECT_GT(cov[entry_name(e)].second, 0) << entry_name(e);
 }
 
+// The caller-buffer lookup fails only where kavo_lookup_u8 does, and the
+// diagnoses either fail with KAVO_MALLOC, when the conversion they run does,
+// or keep the conversion's code when locating the failure runs out of memory.
+TEST(AllocationFailure, BufferFormAndDiagnoses) {
+  std::vector<alloc_case> buffer, diagnoses;
+  for (const auto &in : lookup_inputs)
+    for (int f : lookup_flags) {
+      buffer.push_back({entry::lookup_u8_buf, in, f});
+      diagnoses.push_back({entry::diagnose_lookup, in, f});
+    }
+  buffer.push_back({entry::lookup_u8_buf, U"b\u00FCcher.example", 0, true});
+  diagnoses.push_back({entry::diagnose_lookup, U"b\u00FCcher.\U0001F600", 0, true});
+  for (entry e : {entry::lookup_u8_buf, entry::diagnose_lookup}) {
+    alloc_case bad{e, U""};
+    bad.raw = "ab.\xF8\xBF\xBF\xBF\xBF";
+    (e == entry::lookup_u8_buf ? buffer : diagnoses).push_back(bad);
+  }
+  const char *raks_a = "xn--rksmrgs-5wao1o";
+  const std::u32string raks_nfd = U"ra\u0308ksmo\u0308rga\u030As";
+  for (const alloc_case &c : std::vector<alloc_case>{
+           {entry::diagnose_register, U"r\u00E4ksm\u00F6rg\u00E5s"},
+           {entry::diagnose_register, raks_nfd},
+           {entry::diagnose_register, raks_nfd, KAVO_NORMALIZE_NFC},
+           {entry::diagnose_register, U"\u212Bx\u0301", KAVO_NORMALIZE_NFC},
+           {entry::diagnose_register, U"B\u00FCcher"},
+           {entry::diagnose_register, U"a\u00B7"},
+           {entry::diagnose_register, raks_nfd, 0, false, raks_a},
+           {entry::diagnose_register, U"", 0, false, "xn--RKSMRGS-5wao1o", true},
+           {entry::diagnose_register, U"", 0, true, raks_a, true},
+       })
+    diagnoses.push_back(c);
+  coverage cov;
+  exercise(buffer, cov);
+  exercise(diagnoses, cov, {}, true);
+  print(cov);
+  for (entry e : {entry::lookup_u8_buf, entry::diagnose_lookup, entry::diagnose_register})
+    EXPECT_GT(cov[entry_name(e)].second, 0) << entry_name(e);
+}
+
+// Besides its result, kavo_lookup_u8 allocates only on its rare paths; the
+// buffer form allocates on exactly those, and nothing for the names of
+// every day.
+TEST(AllocationFailure, BufferFormAllocatesOnlyWhatTheLookupDoes) {
+  for (const auto &in : lookup_inputs)
+    for (int f : lookup_flags) {
+      alloc_case plain{entry::lookup_u8, in, f, true};
+      alloc_case buf{entry::lookup_u8_buf, in, f};
+      SCOPED_TRACE(describe(buf));
+      const outcome a = run(plain, 0), b = run(buf, 0);
+      EXPECT_EQ(b.rc, a.rc);
+      EXPECT_EQ(b.requests, a.requests);
+    }
+  for (const char32_t *in : {U"example.com", U"Example.COM.", U"b\u00FCcher.example",
+                             U"xn--bcher-kva.example", U"\u0440\u0444.\u3002x\uFF0Ey"}) {
+    const alloc_case buf{entry::lookup_u8_buf, in};
+    EXPECT_EQ(run(buf, 0).requests, 0) << describe(buf);
+  }
+}
+
 TEST(AllocationFailure, PunycodeAllocatesNothing) {
   const uint32_t in[] = {0x62, 0xFC, 0x63, 0x68, 0x65, 0x72};
   char out[64];
@@ -571,9 +668,11 @@ TEST(HostileSizes, PeakMemoryIsLinear) {
   for (const auto &in : inputs) {
     for (int f : {0x00, 0x04, 0x40, 0x41, 0xC0})
       for (entry e : {entry::lookup_u8, entry::to_ascii_4z, entry::to_ascii_4i}) cases.push_back({e, in, f});
+    for (int f : {0x00, 0x04, 0x40, 0x41})
+      for (entry e : {entry::lookup_u8_buf, entry::diagnose_lookup}) cases.push_back({e, in, f});
     for (entry e : {entry::lookup_ul, entry::register_u8, entry::register_ul, entry::to_unicode_8z4z,
                     entry::to_unicode_4z4z, entry::to_unicode_44i, entry::to_unicode_8z8z,
-                    entry::to_unicode_lzlz})
+                    entry::to_unicode_lzlz, entry::diagnose_register})
       cases.push_back({e, in});
   }
   for (const alloc_case &c : cases) {
