@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -383,6 +384,84 @@ inline result<std::string> take_string(int rc, char *raw) {
   int rc = kavo_register_u8(u ? u->c_str() : nullptr, a ? a->c_str() : nullptr, &out, f.bits());
   return detail::take_string(rc, out);
 }
+
+// ---- Lookup into a caller's buffer; what failed, and where -------------------
+// These call entry points of version node KAVO_0.1.0 of libkavo.so.0.
+
+#if defined(kavo_lookup_u8_buf)
+// As to_ascii(std::string_view, flags) without allocating
+// (kavo_lookup_u8_buf): the name is written into buffer with a terminator
+// after it, and the view returned points into buffer. Fails as to_ascii()
+// does, and with errc::too_big_domain when the buffer is too small; a buffer
+// of KAVO_LOOKUP_BUF_SIZE bytes always suffices. A name shorter than 256 bytes
+// is not copied to the heap either. On failure the buffer is not written.
+[[nodiscard]] inline result<std::string_view> to_ascii(std::string_view name,
+                                                       std::span<char> buffer, flags f = {}) {
+  if (detail::has_nul(name)) return detail::failure<std::string_view>(KAVO_ENCODING_ERROR);
+  detail::terminated input(name);
+  int rc = kavo_lookup_u8_buf(reinterpret_cast<const uint8_t *>(input.c_str()),
+                              reinterpret_cast<uint8_t *>(buffer.data()), buffer.size(), f.bits());
+  if (rc != KAVO_OK) return detail::failure<std::string_view>(rc);
+  return std::string_view(buffer.data());
+}
+#endif
+
+#if defined(kavo_diagnose_lookup) && defined(kavo_diagnose_register)
+// What made a conversion fail, and where (kavo_diagnosis of kavo.h).
+struct diagnosis {
+  static constexpr std::size_t no_label = SIZE_MAX;
+
+  std::error_code code;          // the conversion's code: false on success
+  std::size_t label = no_label;  // index of the failing label, if one is
+  std::size_t offset = 0;        // the bytes of the input that failed: the
+  std::size_t length = 0;        // character, else the label
+  char32_t codepoint = 0;        // the character that failed, else 0
+};
+
+namespace detail {
+inline diagnosis from_c(int rc, const kavo_diagnosis &d) {
+  return {std::error_code(rc, category()), d.label, d.offset, d.length, d.codepoint};
+}
+// A NUL byte at pos: the C interface would end the string there.
+inline diagnosis nul_at(std::size_t pos) {
+  return {std::error_code(KAVO_ENCODING_ERROR, category()), diagnosis::no_label, pos, 1, 0};
+}
+}  // namespace detail
+
+// Looks the name up as to_ascii() does and, when that fails, says what
+// failed and where (kavo_diagnose_lookup). code is always to_ascii()'s. A NUL
+// byte gives errc::encoding_error at its position, with no label.
+[[nodiscard]] inline diagnosis diagnose_lookup(std::string_view name, flags f = {}) {
+  if (std::size_t nul = name.find('\0'); nul != name.npos) return detail::nul_at(nul);
+  detail::terminated input(name);
+  kavo_diagnosis d{};
+  d.size = sizeof d;
+  int rc = kavo_diagnose_lookup(reinterpret_cast<const uint8_t *>(input.c_str()), f.bits(), &d);
+  return detail::from_c(rc, d);
+}
+
+// Registers the label as register_label() does and, when that fails, says
+// what failed and where (kavo_diagnose_register); the range refers to the
+// A-label when one is given, else to the U-label. A NUL byte gives
+// errc::encoding_error at its position in the string that holds it.
+[[nodiscard]] inline diagnosis diagnose_register(std::optional<std::string_view> ulabel,
+                                                 std::optional<std::string_view> alabel,
+                                                 flags f = {}) {
+  if (std::size_t nul; alabel && (nul = alabel->find('\0')) != alabel->npos)
+    return detail::nul_at(nul);
+  if (std::size_t nul; ulabel && (nul = ulabel->find('\0')) != ulabel->npos)
+    return detail::nul_at(nul);
+  std::optional<detail::terminated> u, a;
+  if (ulabel) u.emplace(*ulabel);
+  if (alabel) a.emplace(*alabel);
+  kavo_diagnosis d{};
+  d.size = sizeof d;
+  int rc = kavo_diagnose_register(u ? reinterpret_cast<const uint8_t *>(u->c_str()) : nullptr,
+                                  a ? reinterpret_cast<const uint8_t *>(a->c_str()) : nullptr,
+                                  f.bits(), &d);
+  return detail::from_c(rc, d);
+}
+#endif
 
 // ---- Punycode (RFC 3492), one label without the "xn--" prefix ---------------
 

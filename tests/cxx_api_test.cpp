@@ -4,7 +4,10 @@
 // C++23, where it is std::expected (KAVO_TEST_CXX_STANDARD says which).
 #include "kavo.hpp"
 
+#include <array>
 #include <cstdlib>
+#include <optional>
+#include <span>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -459,6 +462,93 @@ TEST(RoundTrip, ToAsciiThenToUnicodeGivesTheNameBack) {
     auto ascii32 = kavo::to_ascii(*wide);
     ASSERT_TRUE(ascii32.has_value()) << hex(*wide) << " gave " << show(ascii32);
     EXPECT_EQ(*ascii32, *ascii) << hex(*wide);
+  }
+}
+
+// ---- Lookup into a caller's buffer, diagnoses -------------------------------------------
+
+TEST(ToAscii, IntoTheCallersBufferWithoutAllocating) {
+  using kavo::errc;
+  using kavo::flags;
+  struct Case {
+    std::string input;
+    kavo::flags flags;
+    size_t room;
+    errc code;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"Bücher.Example", {}, 256, errc::ok, "xn--bcher-kva.example"},
+      {"Bücher.Example", {}, 22, errc::ok, "xn--bcher-kva.example"},
+      {"Bücher.Example", {}, 21, errc::too_big_domain, ""},
+      {"", {}, 1, errc::ok, ""},
+      {"", {}, 0, errc::too_big_domain, ""},
+      {"\u0420\u0424", flags::no_tr46, 256, errc::disallowed, ""},
+      {"a", flags::transitional | flags::nontransitional, 256, errc::invalid_flags, ""},
+      {"a\0b"s, {}, 256, errc::encoding_error, ""},
+  };
+  for (const Case &c : cases) {
+    std::array<char, KAVO_LOOKUP_BUF_SIZE + 1> buffer;
+    buffer.fill('#');
+    fail_allocation = true;  // nothing may come from the heap
+    auto r = kavo::to_ascii(c.input, std::span<char>(buffer.data(), c.room), c.flags);
+    fail_allocation = false;
+    const std::string what = hex(c.input) + " room " + std::to_string(c.room);
+    if (c.code == errc::ok) {
+      ASSERT_TRUE(r.has_value()) << what << " gave " << kavo::symbol(r.error());
+      EXPECT_EQ(*r, c.output) << what;
+      EXPECT_EQ(r->data(), buffer.data()) << what;
+      EXPECT_EQ(buffer[r->size()], '\0') << what;
+    } else {
+      ASSERT_FALSE(r.has_value()) << what;
+      EXPECT_EQ(r.error(), c.code) << what << " gave " << kavo::symbol(r.error());
+      EXPECT_EQ(buffer[0], '#') << what << ": buffer written on failure";
+    }
+  }
+}
+
+TEST(Diagnose, NamesTheLabelTheBytesAndTheCharacter) {
+  using kavo::errc;
+  using kavo::flags;
+  struct Case {
+    std::optional<std::string> ulabel, alabel;  // lookup: the name in ulabel, no alabel
+    bool lookup;
+    kavo::flags flags;
+    errc code;
+    size_t label, offset, length;
+    char32_t codepoint;
+  };
+  const size_t none = kavo::diagnosis::no_label;
+  const Case cases[] = {
+      {"bücher.dé\U0001F600", std::nullopt, true, {}, errc::disallowed, 1, 11, 4, U'\U0001F600'},
+      {"bü cher.de", std::nullopt, true, {}, errc::alabel_roundtrip_failed, 0, 3, 1, U' '},
+      {"a.xn--wca", std::nullopt, true, {}, errc::invalid_nontransitional, 1, 2, 7, U'\u00DC'},
+      {"a.-b", std::nullopt, true, {}, errc::hyphen_startend, 1, 2, 2, 0},
+      {"bücher.example", std::nullopt, true, {}, errc::ok, none, 0, 0, 0},
+      {"a", std::nullopt, true, flags::transitional | flags::nontransitional, errc::invalid_flags,
+       none, 0, 0, 0},
+      {"ab.c\0d"s, std::nullopt, true, {}, errc::encoding_error, none, 4, 1, 0},
+      {"Bücher", std::nullopt, false, {}, errc::disallowed, 0, 0, 1, U'B'},
+      {std::nullopt, "xn--RKSMRGS-5wao1o", false, {}, errc::disallowed, 0, 0, 18, U'R'},
+      {"bücher", "xn--bcher-kva", false, {}, errc::ok, none, 0, 0, 0},
+      {"bü\0cher"s, std::nullopt, false, {}, errc::encoding_error, none, 3, 1, 0},
+  };
+  for (const Case &c : cases) {
+    std::optional<std::string_view> u, a;
+    if (c.ulabel) u = *c.ulabel;
+    if (c.alabel) a = *c.alabel;
+    const kavo::diagnosis d =
+        c.lookup ? kavo::diagnose_lookup(*u, c.flags) : kavo::diagnose_register(u, a, c.flags);
+    const std::string what = (c.ulabel ? hex(*c.ulabel) : "(none)") + ", " +
+                             (c.alabel ? hex(*c.alabel) : "(none)");
+    EXPECT_EQ(d.code, c.code) << what << " gave " << kavo::symbol(d.code);
+    EXPECT_EQ(d.label, c.label) << what;
+    EXPECT_EQ(d.offset, c.offset) << what;
+    EXPECT_EQ(d.length, c.length) << what;
+    EXPECT_EQ(d.codepoint, c.codepoint) << what;
+    if (c.lookup && c.code != errc::ok && c.code != errc::encoding_error) {
+      EXPECT_EQ(d.code, kavo::to_ascii(*u, c.flags).error()) << what;
+    }
   }
 }
 
