@@ -22,6 +22,13 @@ NAMES = [
     "\u0628\u200c\u0628", "\u00ad00adout\u00ad\u00edn.example", "\u32ff",
 ]
 
+DIAGNOSE = [  # failures the diagnosis locates
+    "b\u00fccher.d\u00e9\U0001f600", "b\u00fc cher.de", "a\u2474\u00fc", "x.\u19da",
+    "foo\u200cee", "\uff41.\uff58\uff4e\uff0d\uff0d\uff57\uff43\uff41", "-a.xn--",
+    "x.\u00ad-a", "a.\u0301b", "\u0628o\u0638", "ab.c\udce2\udc82d", "\u2126\u212b\u0301",
+    "a\u0301\u0317\u0300", "\u1100\u1161x",
+]
+
 REGISTER = [  # (U-label, A-label)
     ("r\u00e4ksm\u00f6rg\u00e5s", "xn--rksmrgs-5wao1o"), ("sharp\u00df", "xn--sharp-pqa"),
     ("foo", ""), ("", "xn--rksmrgs-5WAO1O"), ("", "xn--RKSMRGS-5wao1o"), ("l\u00b7l", "xn--ll-0ea"),
@@ -79,12 +86,24 @@ def main():
     encode = [s.encode("utf-8", "surrogatepass") + bytes([2]) + u16(c)
               for s in PUNY_ENCODE for c in (63, 511)]
     decode = [s.encode() + u16(c) for s in PUNY_DECODE for c in (63, 21)]
+    # diagnose: text, then (read from the end) the record's size, the
+    # buffer's length, the mode (0 lookup, 1 U-label, 2 A-label, 3 both) and
+    # the flags.
+    diagnose = []
+    for i, n in enumerate(NAMES + DIAGNOSE):
+        diagnose.append(n.encode("utf-8", "surrogateescape") + bytes([[0, 8, 40, 48][i % 4]])
+                        + u16([256, 17, 0, 1][i % 4]) + bytes([0]) + u16(flags[i % len(flags)]))
+    for i, (u, a) in enumerate(REGISTER):
+        mode = 3 if u and a else (2 if a else 1)
+        body = (u + ";" + a if mode == 3 else a or u).encode("utf-8")
+        diagnose.append(body + bytes([48]) + u16(256) + bytes([mode]) + u16(1 if i % 2 else 0))
     write("lookup", lookup)
     write("roundtrip", roundtrip)
     write("to_unicode", to_unicode)
     write("register", register)
     write("punycode_encode", encode)
     write("punycode_decode", decode)
+    write("diagnose", diagnose)
 
 
 if __name__ == "__main__":
