@@ -351,28 +351,27 @@ int lookup_mapped(const tr46_domain &d, domain_buffer *buf, size_t *len, int fla
 // An all-ASCII name with UTS #46 processing, in one pass and in place
 // ---------------------------------------------------------------------------
 
-// What UTS #46 mapping does to each byte of an ASCII name, as a table per
-// mode: A-Z become a-z; a-z, 0-9, "-" and "." are valid; every other byte
-// from 0x01 to 0x7F is disallowed_STD3_valid (kept, or dropped under the STD3
-// rules). The entry 0 marks the bytes that the loop must look at: the
-// terminator, ".", the bytes from 0x80 up, and those that the STD3 rules
-// drop. The tests hold the path against the plain steps for every byte.
-using ascii_table = std::array<uint8_t, 256>;
-
-constexpr ascii_table make_ascii_table(bool std3) {
-  ascii_table t{};
-  for (size_t c = 1; c < 0x80; ++c) {
-    const bool upper = c >= 'A' && c <= 'Z';
-    const bool valid = upper || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
-    if (c == '.' || (std3 && !valid)) continue;
-    t[c] = static_cast<uint8_t>(upper ? c + ('a' - 'A') : c);
-  }
-  return t;
+// What UTS #46 mapping does to each byte of an ASCII name: A-Z become a-z;
+// a-z, 0-9, "-" and "." are valid; every other byte from 0x01 to 0x7F is
+// disallowed_STD3_valid (kept, or disallowed under the STD3 rules). The tests
+// hold the path against the plain steps for every byte.
+constexpr uint8_t ascii_lower(uint8_t c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c + ('a' - 'A')) : c;
+}
+constexpr bool ascii_std3_valid(uint8_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 #if !defined(__SSE2__)
-constexpr ascii_table ascii_mapped = make_ascii_table(false);  // SSE2 maps 16 bytes at a time
+// A byte's mapping without the STD3 rules (SSE2 maps 16 bytes at a time).
+using ascii_table = std::array<uint8_t, 256>;
+constexpr ascii_table make_ascii_table() {
+  ascii_table t{};
+  for (size_t c = 1; c < 0x80; ++c)
+    t[c] = static_cast<uint8_t>((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
+  return t;
+}
+constexpr ascii_table ascii_mapped = make_ascii_table();
 #endif
-constexpr ascii_table ascii_mapped_std3 = make_ascii_table(true);
 
 // Returned when the name is not for this path: it holds a byte of 0x80 or
 // above.
@@ -416,36 +415,10 @@ inline void store_mapped16(__m128i v, uint8_t *to) {
 }
 #endif
 
-// Step 1 of lookup_ascii_name: the mapped name into name, its length in *m,
-// its dots in *dots. not_plain_ascii, KAVO_TOO_BIG_DOMAIN or KAVO_OK. n: the
-// length of src, when there are no STD3 rules (with them, unused).
-int map_ascii_name(const uint8_t *src, size_t n, uint8_t *name, size_t *m, dot_set *dots,
-                   int flags) {
-  if (flags & KAVO_USE_STD3_ASCII_RULES) {
-    // Bytes may be dropped: one at a time.
-    n = 0;
-    for (const uint8_t *p = src; *p != 0; ++p) {
-      const uint8_t c = *p;
-      if (c >= 0x80) return not_plain_ascii;
-      const uint8_t mapped = ascii_mapped_std3[c];
-      if (mapped == 0 && c != '.') continue;
-      if (n < max_mapped_codepoints) {
-        name[n] = c == '.' ? c : mapped;
-        if (c == '.') dots->add(n);
-      }
-      ++n;
-    }
-    if (n > max_mapped_codepoints) return KAVO_TOO_BIG_DOMAIN;
-    *m = n;
-    return KAVO_OK;
-  }
-  // Nothing is dropped: the mapped name is as long as the name, and each
-  // byte is mapped on its own (capitals to small letters).
-  if (n > max_mapped_codepoints) {
-    for (size_t j = 0; j < n; ++j)
-      if (src[j] >= 0x80) return not_plain_ascii;
-    return KAVO_TOO_BIG_DOMAIN;
-  }
+// Maps n ASCII bytes (capitals to small letters, everything else kept) into
+// name and notes their dots: KAVO_OK, or not_plain_ascii for a byte of 0x80
+// or above. name has room for 16 bytes more than n.
+int map_ascii_bytes(const uint8_t *src, size_t n, uint8_t *name, dot_set *dots) {
 #if defined(__SSE2__)
   // 16 bytes at a time. A byte of 0x80 or above has its sign bit set.
   auto map16 = [&](const uint8_t *from, size_t at) {
@@ -468,7 +441,6 @@ int map_ascii_name(const uint8_t *src, size_t n, uint8_t *name, size_t *m, dot_s
       if (!map16(src + j, j)) return not_plain_ascii;
     if (j < n && !map16(src + n - 16, n - 16)) return not_plain_ascii;
   }
-  *m = n;
   return KAVO_OK;
 #else
   for (size_t j = 0; j < n; ++j) {
@@ -481,9 +453,30 @@ int map_ascii_name(const uint8_t *src, size_t n, uint8_t *name, size_t *m, dot_s
       name[j] = ascii_mapped[c];
     }
   }
-  *m = n;
   return KAVO_OK;
 #endif
+}
+
+// Step 1 of lookup_ascii_name: the mapped name into name, its length (that
+// of src: nothing is dropped) in *m, its dots in *dots. not_plain_ascii,
+// KAVO_DISALLOWED (a byte other than a letter, a digit, "-" or "." under the
+// STD3 rules), KAVO_TOO_BIG_DOMAIN or KAVO_OK, in that order of precedence,
+// as UTS #46 processing finds them.
+int map_ascii_name(const uint8_t *src, size_t n, uint8_t *name, size_t *m, dot_set *dots,
+                   int flags) {
+  const bool std3 = (flags & KAVO_USE_STD3_ASCII_RULES) != 0;
+  if (n > max_mapped_codepoints) {
+    bool disallowed = false;
+    for (size_t j = 0; j < n; ++j) {
+      if (src[j] >= 0x80) return not_plain_ascii;
+      disallowed |= std3 && !ascii_std3_valid(ascii_lower(src[j]));
+    }
+    return disallowed ? KAVO_DISALLOWED : KAVO_TOO_BIG_DOMAIN;
+  }
+  if (int rc = map_ascii_bytes(src, n, name, dots); rc != KAVO_OK) return rc;
+  if (std3 && !std::all_of(name, name + n, ascii_std3_valid)) return KAVO_DISALLOWED;
+  *m = n;
+  return KAVO_OK;
 }
 
 // One A-label of lookup_ascii_name (UTS #46 section 4 step 4), label[0..n)
@@ -580,7 +573,7 @@ int lookup_ascii_name(const uint8_t *src, domain_buffer *buf, size_t *len, int f
   size_t m = 0;
   dot_set dots;
   const bool std3 = (flags & KAVO_USE_STD3_ASCII_RULES) != 0;
-  const size_t length = std3 ? 0 : std::strlen(reinterpret_cast<const char *>(src));
+  const size_t length = std::strlen(reinterpret_cast<const char *>(src));
 #if defined(__SSE2__)
   if (!std3 && length < 64) {
     const int rc = short_ascii_name(src, length, name);

@@ -2,9 +2,9 @@
 // section 4: map, normalise, break into labels, convert and validate).
 //
 // Where this departs from UTS #46 on purpose:
-//   - a disallowed code point ends processing at once with KAVO_DISALLOWED;
-//   - under the STD3 rules the disallowed_STD3_valid and _mapped code points
-//     are removed, not reported ("_443._tcp" becomes "443.tcp");
+//   - a disallowed code point ends processing at once with KAVO_DISALLOWED
+//     (under the STD3 rules, so does a disallowed_STD3_valid or
+//     disallowed_STD3_mapped one: UTS #46 section 4 step 1);
 //   - an A-label is only checked; the result keeps its "xn--" form.
 #include <unictype.h>
 #include <uninorm.h>
@@ -111,17 +111,28 @@ int map_domain(Source src, tr46_domain *d, int flags) noexcept {
   bool nfc_yes = true;
   int last_class = 0;
 
+  // A disallowed code point ends the step, unless the input turns out not
+  // to be well-formed further on (it is converted as a whole before mapping).
+  auto disallowed = [&src]() {
+    uint32_t rest;
+    int more;
+    while ((more = src.next(&rest)) > 0) {
+    }
+    return more < 0 ? KAVO_ENCODING_ERROR : KAVO_DISALLOWED;
+  };
+
   uint32_t c;
   int got;
   while ((got = src.next(&c)) > 0) {
     if (c < 0x80) {
       if (ascii_is_upper(c)) {
         keep(c + ('a' - 'A'));
-        last_class = 0;
       } else if (ascii_is_valid(c) || !std3) {
         keep(c);
-        last_class = 0;
+      } else {
+        return disallowed();  // disallowed_STD3_valid under the STD3 rules
       }
+      last_class = 0;
       continue;
     }
     // The status from the direct table (the record itself is searched only
@@ -145,16 +156,12 @@ int map_domain(Source src, tr46_domain *d, int flags) noexcept {
     } else if (status & TR46_DEVIATION) {
       replace = transitional;
     } else if (status & TR46_STD3_VALID) {
-      if (std3) continue;
+      if (std3) return disallowed();
     } else if (status & TR46_STD3_MAPPED) {
-      if (std3) continue;
+      if (std3) return disallowed();
       replace = true;
     } else {
-      // Disallowed: the step ends here, unless the input turns out not to be
-      // well-formed further on (it is converted as a whole before mapping).
-      while ((got = src.next(&c)) > 0) {
-      }
-      return got < 0 ? KAVO_ENCODING_ERROR : KAVO_DISALLOWED;
+      return disallowed();
     }
     ascii = false;
     if (!replace) {

@@ -174,15 +174,21 @@ inline int tr46(const uint8_t *domain, std::string *out, int flags) {
     if (_kavo_tr46_is(&e, TR46_MAPPED)) return replace;
     if (_kavo_tr46_is(&e, TR46_IGNORED)) return drop;
     if (_kavo_tr46_is(&e, TR46_DEVIATION)) return transitional ? replace : keep;
-    if (_kavo_tr46_is(&e, TR46_STD3_VALID)) return std3 ? drop : keep;
-    return std3 ? drop : replace;  // TR46_STD3_MAPPED
+    if (_kavo_tr46_is(&e, TR46_STD3_VALID)) return keep;
+    return replace;  // TR46_STD3_MAPPED
+  };
+  // UTS #46 section 4 step 1: under the STD3 rules the two STD3 statuses are
+  // disallowed.
+  auto disallowed = [&](const tr46_entry &e) {
+    return _kavo_tr46_is(&e, TR46_DISALLOWED) ||
+           (std3 && (_kavo_tr46_is(&e, TR46_STD3_VALID) || _kavo_tr46_is(&e, TR46_STD3_MAPPED)));
   };
 
   size_t m = 0;
   for (size_t i = 0; in.get()[i] != 0; ++i) {
     tr46_entry e;
     _kavo_tr46_lookup(in.get()[i], &e);
-    if (_kavo_tr46_is(&e, TR46_DISALLOWED)) return KAVO_DISALLOWED;
+    if (disallowed(e)) return KAVO_DISALLOWED;
     int a = action(e);
     m += a == keep ? 1 : a == replace ? e.map_count : 0;
   }

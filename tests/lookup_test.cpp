@@ -209,10 +209,11 @@ TEST(Lookup, ULabelsByFlags) {
   expect_cases({
       {utf8(U"\u00E2\u02DC\u00BA"), {0x40}, KAVO_DISALLOWED, ""},
       {utf8(U"\u00E2\u02DC\u00BA"), {0x04, 0x08}, KAVO_ALABEL_ROUNDTRIP_FAILED, ""},
-      {utf8(U"\u00E2\u02DC\u00BA"), {0x24, 0x28}, KAVO_OK, alabel_of(U"\u00E2o")},
+      // Under the STD3 rules the space that U+02DC maps to is disallowed.
+      {utf8(U"\u00E2\u02DC\u00BA"), {0x24, 0x28}, KAVO_DISALLOWED, ""},
       {utf8(U"_\u00FC"), {0x40, 0x60}, KAVO_DISALLOWED, ""},
       {utf8(U"_\u00FC"), {0x04, 0x08, 0}, KAVO_OK, "xn--_-eha"},
-      {utf8(U"_\u00FC"), {0x24, 0x28}, KAVO_OK, "xn--tda"},
+      {utf8(U"_\u00FC"), {0x24, 0x28}, KAVO_DISALLOWED, ""},
       {utf8(U"\u00E4_x"), {0x04}, KAVO_OK, "xn--_x-uia"},
       {utf8(U"\u00B7"), {0, 0x08, 0x40}, KAVO_OK, "xn--uba"},
       {utf8(U"\u19DA"), {0, 0x08, 0x40}, KAVO_DISALLOWED, ""},
@@ -232,9 +233,9 @@ TEST(Lookup, ULabelsByFlags) {
       // Transitional processing runs no IDNA2008 test on the label.
       {utf8(U"\u00E4\u2260"), {0x04}, KAVO_OK, alabel_of(U"\u00E4\u2260")},
       // U+2260 is DISALLOWED in IDNA2008, but disallowed_STD3_valid in UTS #46:
-      // tolerated without the STD3 rules, removed with them.
+      // tolerated without the STD3 rules, disallowed with them.
       {utf8(U"\u00E4\u2260"), {0, 0x08}, KAVO_OK, alabel_of(U"\u00E4\u2260")},
-      {utf8(U"\u00E4\u2260"), {0x28}, KAVO_OK, "xn--4ca"},
+      {utf8(U"\u00E4\u2260"), {0x24, 0x28}, KAVO_DISALLOWED, ""},
       {utf8(U"\u00E4\u2260"), {0x40, 0x60}, KAVO_DISALLOWED, ""},
       {utf8(U"\u0628o\u0638"), {0, 0x40}, KAVO_BIDI, ""},
       // With KAVO_NO_ALABEL_ROUNDTRIP the undecodable encoding is kept.
@@ -245,7 +246,20 @@ TEST(Lookup, ULabelsByFlags) {
 TEST(Lookup, Tr46Processing) {
   expect_cases({
       {"_443._tcp.example.com", {0, 0x04, 0x08, 0x40, 0x60}, KAVO_OK, same_as_input},
-      {"_443._tcp.example.com", {0x24, 0x28}, KAVO_OK, "443.tcp.example.com"},
+      // UTS #46 section 4 step 1: with UseSTD3ASCIIRules the STD3 statuses are
+      // disallowed; nothing is removed in silence.
+      {"_443._tcp.example.com", {0x24, 0x28}, KAVO_DISALLOWED, ""},
+      {"_dmarc.b\xC3\xBC" "cher.de", {0x24, 0x28}, KAVO_DISALLOWED, ""},
+      {"a b.com", {0x24, 0x28}, KAVO_DISALLOWED, ""},
+      {utf8(U"a\u2474.com"), {0x24, 0x28}, KAVO_DISALLOWED, ""},
+      {utf8(U"http://b\u00FCcher.de/path"), {0x24, 0x28}, KAVO_DISALLOWED, ""},
+      {"xn--te_", {0x24, 0x28}, KAVO_DISALLOWED, ""},
+      {utf8(U"a\u00A0b"), {0x08}, KAVO_OK, "a b"},
+      {utf8(U"a\u00A0b"), {0x28}, KAVO_DISALLOWED, ""},
+      {std::string(237, 'a') + utf8(U"\uFDFA"), {0x28}, KAVO_DISALLOWED, ""},
+      // Malformed UTF-8 anywhere still comes first.
+      {"_a\xFF", {0x24, 0x28}, KAVO_ENCODING_ERROR, ""},
+      {"_a.b\xC3\xBC\xFF", {0x24, 0x28}, KAVO_ENCODING_ERROR, ""},
       {utf8(U"\u32FF"), {0, 0x04, 0x20, 0x24}, KAVO_OK, "xn--nnqt1l"},
       {utf8(U"\u00DFss.example"), {0, 0x08}, KAVO_OK, "xn--ss-fia.example"},
       {utf8(U"\u00DFss.example"), {0x04, 0x24}, KAVO_OK, "ssss.example"},
@@ -297,7 +311,7 @@ TEST(Lookup, ShortcutsAreTaken) {
   EXPECT_EQ(counts("www.Example.COM", 0), "0 0 0");
   EXPECT_EQ(counts("www.example.com", 0x04), "0 0 0");
   EXPECT_EQ(counts("www.example.com", 0x40), "0 0 0");
-  EXPECT_EQ(counts("_tcp.example.com", 0x28), "0 0 0");
+  EXPECT_EQ(counts("tcp.Example.com", 0x28), "0 0 0");
   // U-labels: no conversion; normalisation only for a label that the quick
   // check cannot clear (here, none).
   EXPECT_EQ(counts("b\xC3\xBC" "cher.example", 0), "0 0 0");
