@@ -6,6 +6,7 @@
 #include <string>
 
 #include "internal.h"
+#include "lookup.h"
 #include "lookup_reference.h"
 #include "test_util.h"
 #define KAVO_TEST_INTERPOSE_U32_NORMALIZE

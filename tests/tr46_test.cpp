@@ -274,7 +274,7 @@ TEST(Tr46Shortcuts, AsciiLabelCheckAgreesWithTheCheckSequence) {
         label.push_back(alphabet[x % std::size(alphabet)]);
       for (int checks : sets) {
         const int want = _kavo_check_label(checks, label.data(), label.size());
-        const int got = tr46_check_ascii_label(checks, label);
+        const int got = tr46_check_ascii_label(checks, std::span<const uint32_t>(label));
         ASSERT_EQ(got, want) << "checks " << checks << " label "
                              << hex(std::u32string(label.begin(), label.end())) << ": got "
                              << code_name(got) << ", want " << code_name(want);
