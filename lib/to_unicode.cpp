@@ -11,10 +11,10 @@
 // converts from there into the form it hands out.
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <strings.h>
 #include <utility>
 
@@ -60,39 +60,62 @@ int utf8_label(const uint8_t *s, size_t len, label_buffer *label, size_t &count)
   return KAVO_OK;
 }
 
-// Decodes a zero-terminated UTF-8 name into name, zero-terminated; length
-// receives the number of code points before the terminator. The first failing
-// label decides; later labels are not looked at.
-int decode_name(const char *input, name_buffer &name, size_t &length) noexcept {
+// One label of a name being decoded: its bytes as given, and its code points
+// (an A-label's decoded ones; another label's only when they were asked for).
+struct decoded_label {
+  std::string_view bytes;
+  bool alabel;
+  const uint32_t *cps;
+  size_t count;
+};
+
+// Walks the labels of a zero-terminated UTF-8 name: decodes each "xn--"
+// label, validates every other one (its code points into the label buffer
+// only when every_codepoint), holds the name to its length, and hands each
+// label to take, with whether a "." follows it. The first failing label
+// decides; later labels are not looked at. A final "." ends the name without
+// an empty label behind it.
+template <class Take>
+int walk_name(const char *input, bool every_codepoint, Take &&take) noexcept {
   label_buffer label;
-  size_t len = 0;
+  size_t len = 0;  // code points so far, with the dots
   const char *p = input;
   while (*p != '\0') {
     const char *end = strchrnul(p, '.');
     const auto bytes = static_cast<size_t>(end - p);
+    const bool alabel = is_alabel(p, bytes);
     size_t count = 0;
-    if (is_alabel(p, bytes)) {
+    if (alabel) {
       count = max_label_codepoints;
       if (int rc = _kavo_punycode_decode_scratch(bytes - alabel_prefix_len, p + alabel_prefix_len,
                                                  &count, label.data());
           rc != KAVO_OK)
         return rc;
-    } else if (int rc = utf8_label(reinterpret_cast<const uint8_t *>(p), bytes, &label, count);
+    } else if (int rc = utf8_label(reinterpret_cast<const uint8_t *>(p), bytes,
+                                   every_codepoint ? &label : nullptr, count);
                rc != KAVO_OK) {
       return rc;
     }
-
-    // A final "." ends the name without an empty label behind it.
     const bool dot = *end == '.';
     if (len + count + (dot ? 1 : 0) > max_domain_codepoints) return KAVO_TOO_BIG_DOMAIN;
-    std::copy_n(label.data(), count, name.data() + len);
-    len += count;
-    if (dot) {
-      name[len++] = '.';
-      ++end;
-    }
-    p = end;
+    len += count + (dot ? 1 : 0);
+    take(decoded_label{{p, bytes}, alabel, label.data(), count}, dot);
+    p = dot ? end + 1 : end;
   }
+  return KAVO_OK;
+}
+
+// Decodes a zero-terminated UTF-8 name into name, zero-terminated; length
+// receives the number of code points before the terminator.
+int decode_name(const char *input, name_buffer &name, size_t &length) noexcept {
+  size_t len = 0;
+  if (int rc = walk_name(input, true, [&](const decoded_label &l, bool dot) {
+        std::copy_n(l.cps, l.count, name.data() + len);
+        len += l.count;
+        if (dot) name[len++] = '.';
+      });
+      rc != KAVO_OK)
+    return rc;
   name[len] = 0;
   length = len;
   return KAVO_OK;
@@ -157,43 +180,21 @@ uint8_t *put_utf8(uint8_t *out, uint32_t c) noexcept {
 int name_to_utf8(const char *input, owned<char> &result) noexcept {
   std::array<uint8_t, max_name_utf8_bytes> buf;
   uint8_t *out = buf.data();
-  label_buffer label;
-  size_t len = 0;  // code points so far, with the dots
   bool surrogate = false;
-  const char *p = input;
-  while (*p != '\0') {
-    const char *end = strchrnul(p, '.');
-    const auto bytes = static_cast<size_t>(end - p);
-    const bool dot = *end == '.';
-    size_t count = 0;
-    if (is_alabel(p, bytes)) {
-      count = max_label_codepoints;
-      if (int rc = _kavo_punycode_decode_scratch(bytes - alabel_prefix_len, p + alabel_prefix_len,
-                                                 &count, label.data());
-          rc != KAVO_OK)
-        return rc;
-      if (len + count + (dot ? 1 : 0) > max_domain_codepoints) return KAVO_TOO_BIG_DOMAIN;
-      for (size_t j = 0; j < count; ++j) {
-        const uint32_t c = label[j];
-        surrogate |= !is_scalar_value(c);  // no UTF-8 form
-        out = put_utf8(out, c);
-      }
-    } else {
-      if (int rc = utf8_label(reinterpret_cast<const uint8_t *>(p), bytes, nullptr, count);
-          rc != KAVO_OK)
-        return rc;
-      if (len + count + (dot ? 1 : 0) > max_domain_codepoints) return KAVO_TOO_BIG_DOMAIN;
-      std::memcpy(out, p, bytes);
-      out += bytes;
-    }
-    len += count;
-    if (dot) {
-      *out++ = '.';
-      ++len;
-      ++end;
-    }
-    p = end;
-  }
+  if (int rc = walk_name(input, false, [&](const decoded_label &l, bool dot) {
+        if (l.alabel) {
+          for (size_t j = 0; j < l.count; ++j) {
+            surrogate |= !is_scalar_value(l.cps[j]);  // no UTF-8 form
+            out = put_utf8(out, l.cps[j]);
+          }
+        } else {
+          std::memcpy(out, l.bytes.data(), l.bytes.size());
+          out += l.bytes.size();
+        }
+        if (dot) *out++ = '.';
+      });
+      rc != KAVO_OK)
+    return rc;
   if (surrogate) return KAVO_ENCODING_ERROR;
 
   char *copy = nullptr;
