@@ -123,7 +123,10 @@ typedef enum {
   KAVO_TRANSITIONAL = 0x04,
   /* UTS #46 non-transitional processing (the default of a lookup). */
   KAVO_NONTRANSITIONAL = 0x08,
-  /* Apply the STD3 ASCII rules (letters, digits and hyphen only). */
+  /* Apply the STD3 ASCII rules (letters, digits and hyphen only): a code
+   * point whose UTS #46 status is disallowed_STD3_valid or
+   * disallowed_STD3_mapped ("_", a space, U+2474, ...) makes the lookup fail
+   * with KAVO_DISALLOWED. */
   KAVO_USE_STD3_ASCII_RULES = 0x20,
   /* Skip UTS #46 processing altogether. */
   KAVO_NO_TR46 = 0x40,

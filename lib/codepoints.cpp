@@ -1,5 +1,4 @@
 // UTF-8 labels to code points (optionally in NFC), and the ASCII test.
-#include <cerrno>
 #include <utility>
 
 #include <uninorm.h>
@@ -14,7 +13,7 @@ int _kavo_utf8_to_codepoints(const uint8_t *s, size_t len, uint32_t **out, size_
   // U+10FFFF; for empty input it returns a valid empty array.
   size_t n = 0;
   owned<uint32_t> cps(u8_to_u32(s, len, nullptr, &n));
-  if (!cps) return errno == ENOMEM ? KAVO_MALLOC : KAVO_ENCODING_ERROR;
+  if (!cps) return conversion_failure(KAVO_ENCODING_ERROR);
 
   // Normalising costs an allocation; the quick check (UAX #15) proves most
   // labels already in NFC.
@@ -23,7 +22,7 @@ int _kavo_utf8_to_codepoints(const uint8_t *s, size_t len, uint32_t **out, size_
     owned<uint32_t> normalized(u32_normalize(UNINORM_NFC, cps.get(), n, nullptr, &normalized_len));
     if (!normalized) {
       cps.reset();
-      return errno == ENOMEM ? KAVO_MALLOC : KAVO_NFC;
+      return conversion_failure(KAVO_NFC);
     }
     cps = std::move(normalized);
     n = normalized_len;
@@ -53,26 +52,19 @@ int _kavo_utf8_to_label(const uint8_t *s, size_t len, codepoint_label *out, int 
     out->n = n;
     return KAVO_OK;
   }
-  // Well-formed UTF-8 as u8_to_u32 reads it (u8_mbtoucr refuses what it
-  // refuses: overlong forms, surrogates, values above U+10FFFF, truncation).
+  // Well-formed UTF-8 as u8_to_u32 reads it.
   size_t n = 0;
-  for (size_t j = 0; j < len;) {
-    if (s[j] < 0x80) {
-      out->local[n++] = s[j++];
-      continue;
-    }
-    ucs4_t uc;
-    const int r = u8_mbtoucr(&uc, s + j, len - j);
-    if (r < 0) return KAVO_ENCODING_ERROR;
-    out->local[n++] = uc;
-    j += static_cast<size_t>(r);
+  for (size_t j = 0; j < len; ++n) {
+    const size_t r = utf8_decode(s + j, len - j, &out->local[n]);
+    if (r == 0) return KAVO_ENCODING_ERROR;
+    j += r;
   }
   out->cps = out->local;
   out->n = n;
   if (nfc != 0 && nfc_quick_check(out->local, n) == 0) {
     size_t normalized_len = 0;
     uint32_t *normalized = u32_normalize(UNINORM_NFC, out->local, n, nullptr, &normalized_len);
-    if (normalized == nullptr) return errno == ENOMEM ? KAVO_MALLOC : KAVO_NFC;
+    if (normalized == nullptr) return conversion_failure(KAVO_NFC);
     out->heap = normalized;
     out->cps = normalized;
     out->n = normalized_len;

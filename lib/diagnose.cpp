@@ -21,8 +21,7 @@
 #include <cstring>
 #include <span>
 
-#include "internal.h"
-#include "memory.h"
+#include "lookup.h"
 
 namespace {
 
@@ -122,19 +121,10 @@ size_t ill_formed_length(const uint8_t *s, size_t n) {
 }
 
 // One character of s[at..n): its code point and length, or false for an
-// ill-formed sequence (as u8_to_u32 and UTS #46 processing read UTF-8).
+// ill-formed sequence.
 bool next_char(const uint8_t *s, size_t n, size_t at, uint32_t *cp, size_t *len) {
-  if (s[at] < 0x80) {
-    *cp = s[at];
-    *len = 1;
-    return true;
-  }
-  ucs4_t uc;
-  const int r = u8_mbtoucr(&uc, s + at, n - at);
-  if (r < 0) return false;
-  *cp = uc;
-  *len = static_cast<size_t>(r);
-  return true;
+  *len = utf8_decode(s + at, n - at, cp);
+  return *len != 0;
 }
 
 // The character that begins at s[at], when it is exactly s[at..to): else 0.
@@ -273,8 +263,6 @@ const traced_text *in_nfc(const traced_text &in, traced_text *hold) {
 // ---------------------------------------------------------------------------
 // Which character a failing check trips on
 // ---------------------------------------------------------------------------
-
-bool is_scalar_value(uint32_t cp) { return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF); }
 
 unsigned tr46_flag(uint32_t cp) {
   tr46_entry e;
@@ -429,25 +417,8 @@ struct decoded_label {
 // The lookup
 // ---------------------------------------------------------------------------
 
-// The label conversion's checks (RFC 5891 section 5.4) for completed flags;
-// no check at all in transitional processing.
-int conversion_checks(int flags) {
-  if (flags & KAVO_TRANSITIONAL) return 0;
-  return checks_lookup | ((flags & KAVO_NONTRANSITIONAL) ? CHECK_TR46_NONTRANSITIONAL : 0) |
-         ((flags & KAVO_USE_STD3_ASCII_RULES) ? 0 : CHECK_STD3_LENIENT);
-}
-
-// UTS #46 validation of a label that is no A-label, and of a decoded A-label.
-int tr46_checks(int flags, bool alabel) {
-  const int mode = (!alabel && (flags & KAVO_TRANSITIONAL)) ? CHECK_TR46_TRANSITIONAL
-                                                             : CHECK_TR46_NONTRANSITIONAL;
-  return checks_tr46 | mode | ((flags & KAVO_USE_STD3_ASCII_RULES) ? 0 : CHECK_STD3_LENIENT);
-}
-
-bool has_prefix(std::span<const uint32_t> label) {
-  return label.size() >= alabel_prefix_len && label[0] == 'x' && label[1] == 'n' &&
-         label[2] == '-' && label[3] == '-';
-}
+// The checks that the label conversion runs (none when transitional).
+int conversion_checks(int flags) { return (flags & KAVO_TRANSITIONAL) ? 0 : lookup_checks(flags); }
 
 bool all_ascii(std::span<const uint32_t> label) {
   return std::all_of(label.begin(), label.end(), [](uint32_t c) { return c < 0x80; });
@@ -459,8 +430,7 @@ bool all_ascii(std::span<const uint32_t> label) {
 struct name_length {
   size_t len = 0;
   bool append(size_t n, bool last) {
-    const size_t limit = (n == 0 && last) ? max_domain_codepoints - 1 : max_domain_codepoints - 2;
-    if (len + n > limit) return false;
+    if (len + n > max_name_bytes(n == 0 && last)) return false;
     len += n + (last ? 0 : 1);
     return true;
   }
@@ -477,7 +447,7 @@ finding conversion_finding(const uint8_t *s, size_t n, size_t label, const trace
   const int checks = conversion_checks(flags);
   if (!all_ascii(cps))
     return label_finding(s, n, label, text, first, last, whole, checks, code, true);
-  if ((flags & KAVO_NO_ALABEL_ROUNDTRIP) || !has_prefix(cps)) return {code, label, whole, 0};
+  if ((flags & KAVO_NO_ALABEL_ROUNDTRIP) || !has_alabel_prefix(cps)) return {code, label, whole, 0};
   decoded_label d;
   if (cps.size() - alabel_prefix_len <= 4 * max_label_bytes) {
     std::array<char, 4 * max_label_bytes> bytes;
@@ -500,7 +470,7 @@ finding find_without_tr46(const uint8_t *s, size_t n, int code, int flags) {
     size_t end = start;
     while (end < n && s[end] != '.') ++end;
     const bool last = end == n;
-    std::array<uint8_t, max_label_bytes> out;
+    label_buffer out;
     size_t count = out.size();
     const int rc = _kavo_label_to_ascii(s + start, end - start, out.data(), &count, flags);
     const byte_range whole{start, end};
@@ -526,13 +496,13 @@ finding find_without_tr46(const uint8_t *s, size_t n, int code, int flags) {
 // UTS #46 section 4 steps 1 and 2 with sources: the mapped domain (at most
 // max_domain_codepoints - 1 code points, as processing allows), or the
 // finding that ends processing: ill-formed UTF-8, which wins wherever it
-// is, else the first disallowed character. std3_disallowed: under the STD3
-// rules the disallowed_STD3 statuses count as disallowed.
-bool map_traced(const uint8_t *s, size_t n, int flags, bool std3_disallowed, traced_text *mapped,
-                finding *stop, int code) {
+// is, else the first disallowed character (under the STD3 rules, the
+// disallowed_STD3 statuses count as disallowed).
+bool map_traced(const uint8_t *s, size_t n, int flags, traced_text *mapped, finding *stop,
+                int code) {
   const bool transitional = (flags & KAVO_TRANSITIONAL) != 0;
   const bool std3 = (flags & KAVO_USE_STD3_ASCII_RULES) != 0;
-  constexpr size_t limit = max_domain_codepoints - 1;
+  constexpr size_t limit = max_mapped_codepoints;
   if (!mapped->reserve(limit)) {
     *stop = {code, no_label, {0, n}, 0};
     return false;
@@ -549,7 +519,8 @@ bool map_traced(const uint8_t *s, size_t n, int flags, bool std3_disallowed, tra
     }
     const byte_range here{at, at + len};
     at += len;
-    if (disallowed) continue;  // only ill-formed UTF-8 can still win
+    // After a disallowed character only ill-formed UTF-8 can still win; the
+    // mapping goes on only to count the labels.
     tr46_entry e;
     const unsigned status = _kavo_tr46_lookup(cp, &e) == 0 ? tr46_status_flags[e.status] : 0u;
     bool keep = false, replace = false;
@@ -562,10 +533,8 @@ bool map_traced(const uint8_t *s, size_t n, int flags, bool std3_disallowed, tra
       (transitional ? replace : keep) = true;
     } else if ((status & (TR46_STD3_VALID | TR46_STD3_MAPPED)) && !std3) {
       ((status & TR46_STD3_MAPPED) ? replace : keep) = true;
-    } else if ((status & (TR46_STD3_VALID | TR46_STD3_MAPPED)) && !std3_disallowed) {
-      // dropped under the STD3 rules
     } else {
-      *stop = {KAVO_DISALLOWED, dots, here, cp};
+      if (!disallowed) *stop = {KAVO_DISALLOWED, dots, here, cp};
       disallowed = true;
       continue;
     }
@@ -579,7 +548,7 @@ bool map_traced(const uint8_t *s, size_t n, int flags, bool std3_disallowed, tra
     }
     for (size_t k = 0; k < count; ++k, ++m) {
       if (repl[k] == '.') ++dots;
-      if (m < limit && !mapped->push(repl[k], here)) {
+      if (!disallowed && m < limit && !mapped->push(repl[k], here)) {
         *stop = {code, no_label, {0, n}, 0};
         return false;
       }
@@ -599,10 +568,9 @@ bool map_traced(const uint8_t *s, size_t n, int flags, bool std3_disallowed, tra
 // runs only while neither has failed, and its first failure counts when
 // UTS #46 accepts the whole domain.
 finding find_with_tr46(const uint8_t *s, size_t n, int code, int flags) {
-  const bool std3_disallowed = (flags & KAVO_USE_STD3_ASCII_RULES) && code == KAVO_DISALLOWED;
   traced_text mapped;
   finding stop;
-  if (!map_traced(s, n, flags, std3_disallowed, &mapped, &stop, code)) return stop;
+  if (!map_traced(s, n, flags, &mapped, &stop, code)) return stop;
   traced_text normalized;
   const traced_text *nfc = in_nfc(mapped, &normalized);
   if (nfc == nullptr) return {code, no_label, {0, n}, 0};
@@ -624,40 +592,22 @@ finding find_with_tr46(const uint8_t *s, size_t n, int code, int flags) {
     // UTS #46 section 4 steps 3 and 4; it stops before the empty label after
     // a final dot.
     if (start < cps.size()) {
-      if (has_prefix(part)) {
-        decoded_label d;
-        std::array<uint8_t, 4 * (max_domain_codepoints + 1)> bytes;
-        size_t nbytes = bytes.size();
-        const std::span<const uint32_t> puny = part.subspan(alabel_prefix_len);
-        uint8_t *u = u32_to_u8(puny.data(), puny.size(), bytes.data(), &nbytes);
-        owned<uint8_t> heap(u != bytes.data() ? u : nullptr);
-        if (u == nullptr) return {code, no_label, {0, n}, 0};
-        d.n = d.cps.size();
-        if (int rc = _kavo_punycode_decode(nbytes, reinterpret_cast<const char *>(u), &d.n,
-                                           d.cps.data());
-            rc != KAVO_OK)
-          return {rc, label, whole, 0};
-        const int checks = tr46_checks(flags, true);
-        if (int rc = _kavo_check_label(checks, d.cps.data(), d.n); rc != KAVO_OK)
-          tr46_failure = alabel_finding(label, whole, d.view(), checks, rc);
-      } else {
-        const int checks = tr46_checks(flags, false);
-        if (int rc = _kavo_check_label(checks, part.data(), part.size()); rc != KAVO_OK)
-          tr46_failure = label_finding(s, n, label, text, start, end, whole, checks, rc, false);
-      }
+      tr46_label r;
+      if (int rc = tr46_check_label(part, flags, &r); rc != KAVO_OK) return {rc, label, whole, 0};
+      if (r.check != KAVO_OK && r.alabel)
+        tr46_failure =
+            alabel_finding(label, whole, r.decoded_view(), tr46_checks_alabel(flags), r.check);
+      else if (r.check != KAVO_OK)
+        tr46_failure = label_finding(s, n, label, text, start, end, whole,
+                                     tr46_checks_plain(flags), r.check, false);
     }
 
     if (tr46_failure.code == KAVO_OK && conversion_failure.code == KAVO_OK) {
-      std::array<uint8_t, 4 * (max_domain_codepoints + 1)> bytes;
-      size_t nbytes = bytes.size();
-      uint8_t *u = u32_to_u8(part.data(), part.size(), bytes.data(), &nbytes);
-      owned<uint8_t> heap(u != bytes.data() ? u : nullptr);
-      if (u == nullptr) return {code, no_label, {0, n}, 0};
-      std::array<uint8_t, max_label_bytes> out;
+      label_buffer out;
       size_t count = out.size();
-      if (int rc = _kavo_label_to_ascii(u, nbytes, out.data(), &count, flags); rc != KAVO_OK)
-        conversion_failure =
-            conversion_finding(s, n, label, text, start, end, whole, rc, flags);
+      if (int rc = codepoint_label_to_ascii(part, nullptr, out.data(), &count, flags);
+          rc != KAVO_OK)
+        conversion_failure = conversion_finding(s, n, label, text, start, end, whole, rc, flags);
       else if (!name.append(count, last))
         conversion_failure = {KAVO_TOO_BIG_DOMAIN, no_label, {0, n}, 0};
     }

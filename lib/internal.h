@@ -4,8 +4,11 @@
 #ifndef KAVO_INTERNAL_H
 #define KAVO_INTERNAL_H
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 #include "kavo.h"
 
@@ -19,9 +22,132 @@ inline constexpr size_t max_label_codepoints = 63; // decoded label
 inline constexpr size_t max_domain_codepoints = 255;
 inline constexpr size_t domain_buffer_bytes = 256; // 255 bytes + terminator
 
-// True when the first four bytes are exactly "xn--" (no case folding).
+// The most bytes a looked-up name may hold: 255 on the wire less 2, or less 1
+// when the label that ends it is the empty one after a final dot.
+constexpr size_t max_name_bytes(bool ends_in_empty_label) {
+  return ends_in_empty_label ? max_domain_codepoints - 1 : max_domain_codepoints - 2;
+}
+
+// ---------------------------------------------------------------------------
+// Rules every path shares, written once. They take bytes or code points.
+// ---------------------------------------------------------------------------
+
+// The A-label prefix "xn--" (RFC 5890 section 2.3.2.1), exactly as written:
+// the lookup, UTS #46 processing and registration take no other case.
+template <class Char>
+constexpr bool has_alabel_prefix(std::span<const Char> s) {
+  return s.size() >= alabel_prefix_len && s[0] == 'x' && s[1] == 'n' && s[2] == '-' &&
+         s[3] == '-';
+}
 inline bool has_alabel_prefix(const uint8_t *s, size_t len) {
-  return len >= alabel_prefix_len && s[0] == 'x' && s[1] == 'n' && s[2] == '-' && s[3] == '-';
+  return has_alabel_prefix(std::span<const uint8_t>(s, len));
+}
+// Decoding to Unicode takes the prefix in any case of its letters.
+template <class Char>
+constexpr bool has_alabel_prefix_any_case(std::span<const Char> s) {
+  return s.size() >= alabel_prefix_len && (s[0] | 0x20) == 'x' && (s[1] | 0x20) == 'n' &&
+         s[2] == '-' && s[3] == '-';
+}
+
+// RFC 5891 section 4.2.3.1 and UTS #46 section 4.1 criterion 2: "--" in the
+// third and fourth positions.
+template <class Char>
+constexpr bool has_hyphens_3_4(std::span<const Char> label) {
+  return label.size() >= 4 && label[2] == '-' && label[3] == '-';
+}
+// RFC 5891 section 4.2.3.1 and UTS #46 section 4.1 criterion 3: "-" first or
+// last.
+template <class Char>
+constexpr bool has_hyphen_at_end(std::span<const Char> label) {
+  return !label.empty() && (label.front() == '-' || label.back() == '-');
+}
+// Both hyphen rules, in their order: KAVO_2HYPHEN, KAVO_HYPHEN_STARTEND or
+// KAVO_OK.
+template <class Char>
+constexpr int check_hyphen_rules(std::span<const Char> label) {
+  if (has_hyphens_3_4(label)) return KAVO_2HYPHEN;
+  if (has_hyphen_at_end(label)) return KAVO_HYPHEN_STARTEND;
+  return KAVO_OK;
+}
+
+// The hyphen rules for all labels of a name of n < 64 bytes at once, on bit
+// masks of the positions of its dots and hyphens (bit i for byte i): false
+// when check_hyphen_rules passes every label; true when some label may fail
+// it (each label must then be looked at). The first and last byte of each
+// label are found from the dots; for an empty label they fall on a dot or on
+// the end, which is no hyphen.
+constexpr bool hyphen_rules_may_fail(uint64_t dots, uint64_t hyphens, size_t n) {
+  const uint64_t firsts = (dots << 1) | 1;
+  const uint64_t lasts = (dots | (uint64_t{1} << n)) >> 1;
+  // A hyphen first or last, or the third of a label followed by another.
+  return (hyphens & (firsts | lasts | ((firsts << 2) & (hyphens >> 1)))) != 0;
+}
+
+// A Unicode scalar value: no surrogate, nothing above U+10FFFF.
+constexpr bool is_scalar_value(uint32_t c) { return c < 0xD800 || (c > 0xDFFF && c <= 0x10FFFF); }
+
+// Reads one well-formed UTF-8 sequence (Unicode section 3.9, table 3-7: no
+// overlong form, no surrogate, nothing above U+10FFFF, nothing truncated) of
+// at most avail bytes at s. Returns its length (1 to 4) and stores its code
+// point, or returns 0. A zero byte is no continuation byte, so a
+// zero-terminated string is never read past its end, whatever avail says.
+inline size_t utf8_decode(const uint8_t *s, size_t avail, uint32_t *cp) noexcept {
+  const uint32_t b0 = s[0];
+  if (b0 < 0x80) {
+    *cp = b0;
+    return 1;
+  }
+  size_t extra;
+  uint32_t lo = 0x80, hi = 0xBF;  // the range of the second byte
+  uint32_t c;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    extra = 1;
+    c = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    extra = 2;
+    c = b0 & 0x0F;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    extra = 3;
+    c = b0 & 0x07;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (avail <= extra) return 0;
+  for (size_t i = 1; i <= extra; ++i) {
+    const uint32_t b = s[i];
+    if (b < lo || b > hi) return 0;
+    c = (c << 6) | (b & 0x3F);
+    lo = 0x80;
+    hi = 0xBF;
+  }
+  *cp = c;
+  return extra + 1;
+}
+
+// The code of a failed libunistring conversion: KAVO_MALLOC when memory ran
+// out, else the code named for that conversion. Temporaries released before
+// errno is read keep it (memory.h).
+inline int conversion_failure(int code) noexcept { return errno == ENOMEM ? KAVO_MALLOC : code; }
+
+// A null input is no error for any entry point: a null result is stored
+// where there is a place for one. True when input was null and the entry
+// point is done.
+template <class Output>
+bool null_input(const void *input, Output **output) noexcept {
+  if (input != nullptr) return false;
+  if (output != nullptr) *output = nullptr;
+  return true;
+}
+
+// Hands a result to the caller: a newly allocated zero-terminated copy of s,
+// stored through out when the caller asked for one.
+int hand_over(std::string_view s, char **out) noexcept;
+inline int hand_over(std::string_view s, uint8_t **out) noexcept {
+  return hand_over(s, reinterpret_cast<char **>(out));
 }
 
 // ---------------------------------------------------------------------------
@@ -289,22 +415,5 @@ struct codepoint_label {
 // code points, and no allocation for a label of up to 64 bytes that needs no
 // normalisation.
 int _kavo_utf8_to_label(const uint8_t *s, size_t len, codepoint_label *out, int nfc) noexcept;
-
-// ---------------------------------------------------------------------------
-// TR46 processing (tr46.cpp), UTS #46 section 4
-// ---------------------------------------------------------------------------
-
-// Maps, normalises and validates a whole domain. On success stores a newly
-// allocated UTF-8 string through out when out is not null.
-int tr46_preprocess(const uint8_t *domain, uint8_t **out, int flags) noexcept;
-
-// ---------------------------------------------------------------------------
-// Label conversion to ASCII (lookup.cpp)
-// ---------------------------------------------------------------------------
-
-// Converts one label of len bytes into dst; *dstlen holds the capacity on
-// entry and the bytes written on return. No terminator is written.
-int _kavo_label_to_ascii(const uint8_t *src, size_t len, uint8_t *dst, size_t *dstlen,
-                         int flags) noexcept;
 
 #endif

@@ -4,7 +4,6 @@
 // one fixed order. The first failing check decides the result.
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <span>
 
 #include <unictype.h>
@@ -17,10 +16,7 @@ namespace {
 
 using label_view = std::span<const uint32_t>;
 
-constexpr uint32_t hyphen = 0x002D;
 constexpr uint32_t full_stop = 0x002E;
-
-bool is_scalar_value(uint32_t cp) { return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF); }
 
 // What the checks ask of the code points of a label, found in one pass that
 // reads each code point's table byte once (codepoint_props). None of it
@@ -107,21 +103,9 @@ label_facts facts_for(int checks, label_view label) {
 
   size_t len = 0;
   owned<uint32_t> normalized(u32_normalize(UNINORM_NFC, label.data(), label.size(), nullptr, &len));
-  if (!normalized) return errno == ENOMEM ? KAVO_MALLOC : KAVO_NFC;
+  if (!normalized) return conversion_failure(KAVO_NFC);
   bool same = len == label.size() && std::equal(label.begin(), label.end(), normalized.get());
   return same ? KAVO_OK : KAVO_NOT_NFC;
-}
-
-// RFC 5891 section 4.2.3.1, UTS #46 section 4.1 criterion 2.
-int check_2hyphen(label_view label) {
-  return label.size() >= 4 && label[2] == hyphen && label[3] == hyphen ? KAVO_2HYPHEN : KAVO_OK;
-}
-
-// RFC 5891 section 4.2.3.1, UTS #46 section 4.1 criterion 3.
-int check_hyphen_startend(label_view label) {
-  return !label.empty() && (label.front() == hyphen || label.back() == hyphen)
-             ? KAVO_HYPHEN_STARTEND
-             : KAVO_OK;
 }
 
 // False for code points that libunistring does not put in General_Category
@@ -213,10 +197,8 @@ int check_contexto_rule(label_view label) {
 int run_checks(int checks, label_view view, const label_facts &f) {
   if ((checks & CHECK_NFC) && !f.plain)
     if (int rc = check_nfc(view, f); rc != KAVO_OK) return rc;
-  if (checks & CHECK_2HYPHEN)
-    if (int rc = check_2hyphen(view); rc != KAVO_OK) return rc;
-  if (checks & CHECK_HYPHEN_STARTEND)
-    if (int rc = check_hyphen_startend(view); rc != KAVO_OK) return rc;
+  if ((checks & CHECK_2HYPHEN) && has_hyphens_3_4(view)) return KAVO_2HYPHEN;
+  if ((checks & CHECK_HYPHEN_STARTEND) && has_hyphen_at_end(view)) return KAVO_HYPHEN_STARTEND;
   if (checks & CHECK_LEADING_COMBINING)
     if (int rc = check_leading_combining(view); rc != KAVO_OK) return rc;
   return f.plain ? KAVO_OK : check_by_facts(checks, view, f);

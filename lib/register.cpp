@@ -27,18 +27,6 @@ constexpr size_t decoded_label_codepoints = 252;
 constexpr size_t decoded_label_bytes = 256;  // UTF-8 and its terminator
 static_assert(max_punycode_bytes * 4 < decoded_label_bytes);
 
-// Stores a newly allocated, zero-terminated copy of s through out, when the
-// caller asked for the result at all.
-int store_copy(std::string_view s, char **out) noexcept {
-  if (out == nullptr) return KAVO_OK;
-  auto *copy = static_cast<char *>(std::malloc(s.size() + 1));
-  if (copy == nullptr) return KAVO_MALLOC;
-  std::memcpy(copy, s.data(), s.size());
-  copy[s.size()] = '\0';
-  *out = copy;
-  return KAVO_OK;
-}
-
 // The registration checks on a label of code points, and its A-label.
 int alabel_of(const uint32_t *label, size_t count, std::array<char, alabel_buffer_bytes> *alabel,
               size_t *alabel_len) noexcept {
@@ -78,7 +66,7 @@ int register_ulabel(const char *ulabel, char **out, int flags) noexcept {
   // handed back as it stands, unexamined, within the length of a DNS label.
   if (_kavo_all_ascii(bytes, len)) {
     if (len > max_label_bytes) return KAVO_TOO_BIG_LABEL;
-    return store_copy({ulabel, len}, out);
+    return hand_over({ulabel, len}, out);
   }
 
   codepoint_label label;
@@ -87,7 +75,7 @@ int register_ulabel(const char *ulabel, char **out, int flags) noexcept {
   std::array<char, alabel_buffer_bytes> alabel;
   size_t alabel_len = 0;
   if (int rc = alabel_of(label.cps, label.n, &alabel, &alabel_len); rc != KAVO_OK) return rc;
-  return store_copy({alabel.data(), alabel_len}, out);
+  return hand_over({alabel.data(), alabel_len}, out);
 }
 
 // An A-label, with or without its U-label (RFC 5891 section 4.2.1): it must
@@ -115,7 +103,7 @@ int register_alabel(const char *ulabel, const char *alabel, char **out) noexcept
   std::array<uint8_t, decoded_label_bytes> decoded_utf8;
   size_t utf8_len = decoded_utf8.size() - 1;  // room for the terminator
   uint8_t *converted = u32_to_u8(decoded.data(), count, decoded_utf8.data(), &utf8_len);
-  if (converted == nullptr) return errno == ENOMEM ? KAVO_MALLOC : KAVO_ENCODING_ERROR;
+  if (converted == nullptr) return conversion_failure(KAVO_ENCODING_ERROR);
   if (converted != decoded_utf8.data()) {
     // Cannot happen with the bounds above; never write past the buffer.
     _kavo_release(converted);
@@ -138,7 +126,7 @@ int register_alabel(const char *ulabel, const char *alabel, char **out) noexcept
     // fits the 59 bytes): only the checks remain.
     if (int rc = _kavo_check_label(checks_registration, decoded.data(), count); rc != KAVO_OK)
       return rc;
-    return store_copy({alabel, len}, out);
+    return hand_over({alabel, len}, out);
   }
   std::array<char, alabel_buffer_bytes> reencoded;
   size_t reencoded_len = 0;
@@ -149,7 +137,7 @@ int register_alabel(const char *ulabel, const char *alabel, char **out) noexcept
   if (std::string_view(reencoded.data(), reencoded_len) != std::string_view(alabel, len))
     return KAVO_UALABEL_MISMATCH;
 
-  return store_copy({alabel, len}, out);
+  return hand_over({alabel, len}, out);
 }
 
 }  // namespace
@@ -157,9 +145,8 @@ int register_alabel(const char *ulabel, const char *alabel, char **out) noexcept
 extern "C" int kavo_register_u8(const char *ulabel, const char *alabel, char **insertname,
                                 int flags) noexcept {
   if (alabel != nullptr) return register_alabel(ulabel, alabel, insertname);
-  if (ulabel != nullptr) return register_ulabel(ulabel, insertname, flags);
-  if (insertname != nullptr) *insertname = nullptr;
-  return KAVO_OK;
+  if (null_input(ulabel, insertname)) return KAVO_OK;
+  return register_ulabel(ulabel, insertname, flags);
 }
 
 extern "C" int kavo_register_ul(const char *ulabel, const char *alabel, char **insertname,
@@ -167,7 +154,7 @@ extern "C" int kavo_register_ul(const char *ulabel, const char *alabel, char **i
   owned<uint8_t> utf8;
   if (ulabel != nullptr) {
     utf8.reset(u8_strconv_from_encoding(ulabel, locale_charset(), iconveh_error));
-    if (!utf8) return errno == ENOMEM ? KAVO_MALLOC : KAVO_ICONV_FAIL;
+    if (!utf8) return conversion_failure(KAVO_ICONV_FAIL);
   }
   return kavo_register_u8(reinterpret_cast<const char *>(utf8.get()), alabel, insertname,
                           flags | KAVO_NORMALIZE_NFC);

@@ -16,16 +16,9 @@
 
 namespace {
 
-bool is_scalar_value(uint32_t c) { return c < 0xD800 || (c > 0xDFFF && c <= 0x10FFFF); }
-
-// Newly allocated copy of the result for the caller, when it wants one.
-int hand_over(const domain_buffer &buf, size_t len, char **output) {
-  if (output == nullptr) return KAVO_OK;
-  auto *result = static_cast<char *>(std::malloc(len + 1));
-  if (result == nullptr) return KAVO_MALLOC;
-  std::memcpy(result, buf.data(), len + 1);
-  *output = result;
-  return KAVO_OK;
+// The result in the working buffer as text.
+std::string_view text(const domain_buffer &buf, size_t len) {
+  return {reinterpret_cast<const char *>(buf.data()), len};
 }
 
 // Counted code points with a zero appended, as the UTF-8 lookup would see
@@ -74,7 +67,7 @@ int locale_to_utf8(const char *src, const uint8_t **utf8, owned<uint8_t> *hold) 
     return KAVO_OK;
   }
   uint8_t *converted = u8_strconv_from_encoding(src, charset, iconveh_error);
-  if (converted == nullptr) return errno == ENOMEM ? KAVO_MALLOC : KAVO_ICONV_FAIL;
+  if (converted == nullptr) return conversion_failure(KAVO_ICONV_FAIL);
   hold->reset(converted);
   *utf8 = converted;
   return KAVO_OK;
@@ -101,16 +94,13 @@ extern "C" int kavo_to_ascii_lz(const char *input, char **output, int flags) noe
 }
 
 extern "C" int kavo_to_ascii_4z(const uint32_t *input, char **output, int flags) noexcept {
-  if (input == nullptr) {
-    if (output != nullptr) *output = nullptr;
-    return KAVO_OK;
-  }
+  if (null_input(input, output)) return KAVO_OK;
   const std::span<const uint32_t> name(input, u32_strlen(input));
   if (!std::all_of(name.begin(), name.end(), is_scalar_value)) return KAVO_ENCODING_ERROR;
   domain_buffer buf;
   size_t len = 0;
   if (int rc = lookup_codepoints_into(name, &buf, &len, flags); rc != KAVO_OK) return rc;
-  return hand_over(buf, len, output);
+  return hand_over(text(buf, len), output);
 }
 
 namespace {
@@ -127,14 +117,11 @@ int lookup_counted(const uint32_t *input, size_t inlen, domain_buffer *buf, size
 
 extern "C" int kavo_to_ascii_4i_alloc(const uint32_t *input, size_t inlen, char **output,
                                       int flags) noexcept {
-  if (input == nullptr) {
-    if (output != nullptr) *output = nullptr;
-    return KAVO_OK;
-  }
+  if (null_input(input, output)) return KAVO_OK;
   domain_buffer buf;
   size_t len = 0;
   if (int rc = lookup_counted(input, inlen, &buf, &len, flags); rc != KAVO_OK) return rc;
-  return hand_over(buf, len, output);
+  return hand_over(text(buf, len), output);
 }
 
 extern "C" int kavo_to_ascii_4i(const uint32_t *input, size_t inlen, char *output,

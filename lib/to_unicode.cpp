@@ -11,10 +11,10 @@
 // converts from there into the form it hands out.
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <strings.h>
 #include <utility>
 
@@ -35,74 +35,87 @@ using label_buffer = std::array<uint32_t, max_label_codepoints + punycode_scratc
 // terminator.
 constexpr size_t max_name_utf8_bytes = max_domain_codepoints * 4 + 1;
 
-// The code of a failed libunistring conversion: lack of memory, or the code
-// named for that conversion. Temporaries are released before this reads
-// errno; their release keeps it.
-int conversion_failure(int code) noexcept { return errno == ENOMEM ? KAVO_MALLOC : code; }
-
 // The prefix test of decoding: "xn--" in any case of the letters (the lookup
 // accepts only the lower-case prefix).
-bool has_any_case_alabel_prefix(const char *s, size_t len) noexcept {
-  return len >= alabel_prefix_len && (s[0] == 'x' || s[0] == 'X') && (s[1] == 'n' || s[1] == 'N') &&
-         s[2] == '-' && s[3] == '-';
+bool is_alabel(const char *s, size_t len) noexcept {
+  return has_alabel_prefix_any_case(std::span<const char>(s, len));
 }
 
-// A label that is not an A-label, UTF-8 to code points. This yields what
-// u8_to_u32 followed by the length test would, without allocating: the whole
-// label is validated before its length is judged, so invalid UTF-8 is
-// reported before an excess length.
-int utf8_label(const uint8_t *s, size_t len, label_buffer &label, size_t &count) noexcept {
+// A label that is not an A-label: its number of code points, after checking
+// that it is well-formed UTF-8, and the code points themselves into label
+// when it is not null. The whole label is validated before its length is
+// judged, so invalid UTF-8 is reported before an excess length (as
+// u8_to_u32 followed by the length test would).
+int utf8_label(const uint8_t *s, size_t len, label_buffer *label, size_t &count) noexcept {
   size_t n = 0;
-  for (size_t j = 0; j < len;) {
-    ucs4_t uc;
-    if (s[j] < 0x80) {
-      uc = s[j++];
-    } else {
-      const int r = u8_mbtoucr(&uc, s + j, len - j);
-      if (r < 0) return KAVO_ENCODING_ERROR;
-      j += static_cast<size_t>(r);
-    }
-    if (n < max_label_codepoints) label[n] = uc;
-    ++n;
+  for (size_t j = 0; j < len; ++n) {
+    uint32_t c;
+    const size_t r = utf8_decode(s + j, len - j, &c);
+    if (r == 0) return KAVO_ENCODING_ERROR;
+    j += r;
+    if (label != nullptr && n < max_label_codepoints) (*label)[n] = c;
   }
   if (n > max_label_codepoints) return KAVO_TOO_BIG_LABEL;
   count = n;
   return KAVO_OK;
 }
 
-// Decodes a zero-terminated UTF-8 name into name, zero-terminated; length
-// receives the number of code points before the terminator. The first failing
-// label decides; later labels are not looked at.
-int decode_name(const char *input, name_buffer &name, size_t &length) noexcept {
+// One label of a name being decoded: its bytes as given, and its code points
+// (an A-label's decoded ones; another label's only when they were asked for).
+struct decoded_label {
+  std::string_view bytes;
+  bool alabel;
+  const uint32_t *cps;
+  size_t count;
+};
+
+// Walks the labels of a zero-terminated UTF-8 name: decodes each "xn--"
+// label, validates every other one (its code points into the label buffer
+// only when every_codepoint), holds the name to its length, and hands each
+// label to take, with whether a "." follows it. The first failing label
+// decides; later labels are not looked at. A final "." ends the name without
+// an empty label behind it.
+template <class Take>
+int walk_name(const char *input, bool every_codepoint, Take &&take) noexcept {
   label_buffer label;
-  size_t len = 0;
+  size_t len = 0;  // code points so far, with the dots
   const char *p = input;
   while (*p != '\0') {
     const char *end = strchrnul(p, '.');
     const auto bytes = static_cast<size_t>(end - p);
+    const bool alabel = is_alabel(p, bytes);
     size_t count = 0;
-    if (has_any_case_alabel_prefix(p, bytes)) {
+    if (alabel) {
       count = max_label_codepoints;
       if (int rc = _kavo_punycode_decode_scratch(bytes - alabel_prefix_len, p + alabel_prefix_len,
                                                  &count, label.data());
           rc != KAVO_OK)
         return rc;
-    } else if (int rc = utf8_label(reinterpret_cast<const uint8_t *>(p), bytes, label, count);
+    } else if (int rc = utf8_label(reinterpret_cast<const uint8_t *>(p), bytes,
+                                   every_codepoint ? &label : nullptr, count);
                rc != KAVO_OK) {
       return rc;
     }
-
-    // A final "." ends the name without an empty label behind it.
     const bool dot = *end == '.';
     if (len + count + (dot ? 1 : 0) > max_domain_codepoints) return KAVO_TOO_BIG_DOMAIN;
-    std::copy_n(label.data(), count, name.data() + len);
-    len += count;
-    if (dot) {
-      name[len++] = '.';
-      ++end;
-    }
-    p = end;
+    len += count + (dot ? 1 : 0);
+    take(decoded_label{{p, bytes}, alabel, label.data(), count}, dot);
+    p = dot ? end + 1 : end;
   }
+  return KAVO_OK;
+}
+
+// Decodes a zero-terminated UTF-8 name into name, zero-terminated; length
+// receives the number of code points before the terminator.
+int decode_name(const char *input, name_buffer &name, size_t &length) noexcept {
+  size_t len = 0;
+  if (int rc = walk_name(input, true, [&](const decoded_label &l, bool dot) {
+        std::copy_n(l.cps, l.count, name.data() + len);
+        len += l.count;
+        if (dot) name[len++] = '.';
+      });
+      rc != KAVO_OK)
+    return rc;
   name[len] = 0;
   length = len;
   return KAVO_OK;
@@ -157,25 +170,6 @@ uint8_t *put_utf8(uint8_t *out, uint32_t c) noexcept {
   return out;
 }
 
-// A label that is not an A-label: its number of code points, after checking
-// that it is well-formed UTF-8 (as utf8_label, without storing them).
-int utf8_label_length(const uint8_t *s, size_t len, size_t &count) noexcept {
-  size_t n = 0;
-  for (size_t j = 0; j < len; ++n) {
-    if (s[j] < 0x80) {
-      ++j;
-      continue;
-    }
-    ucs4_t uc;
-    const int r = u8_mbtoucr(&uc, s + j, len - j);
-    if (r < 0) return KAVO_ENCODING_ERROR;
-    j += static_cast<size_t>(r);
-  }
-  if (n > max_label_codepoints) return KAVO_TOO_BIG_LABEL;
-  count = n;
-  return KAVO_OK;
-}
-
 // UTF-8 name to a newly allocated zero-terminated UTF-8 string. input is not
 // null; result is always set on success. The same as decode_name followed by
 // the conversion of its code points to UTF-8, written as UTF-8 at once: a
@@ -186,51 +180,28 @@ int utf8_label_length(const uint8_t *s, size_t len, size_t &count) noexcept {
 int name_to_utf8(const char *input, owned<char> &result) noexcept {
   std::array<uint8_t, max_name_utf8_bytes> buf;
   uint8_t *out = buf.data();
-  label_buffer label;
-  size_t len = 0;  // code points so far, with the dots
   bool surrogate = false;
-  const char *p = input;
-  while (*p != '\0') {
-    const char *end = strchrnul(p, '.');
-    const auto bytes = static_cast<size_t>(end - p);
-    const bool dot = *end == '.';
-    size_t count = 0;
-    if (has_any_case_alabel_prefix(p, bytes)) {
-      count = max_label_codepoints;
-      if (int rc = _kavo_punycode_decode_scratch(bytes - alabel_prefix_len, p + alabel_prefix_len,
-                                                 &count, label.data());
-          rc != KAVO_OK)
-        return rc;
-      if (len + count + (dot ? 1 : 0) > max_domain_codepoints) return KAVO_TOO_BIG_DOMAIN;
-      for (size_t j = 0; j < count; ++j) {
-        const uint32_t c = label[j];
-        surrogate |= c - 0xD800 < 0x800;  // no UTF-8 form
-        out = put_utf8(out, c);
-      }
-    } else {
-      if (int rc = utf8_label_length(reinterpret_cast<const uint8_t *>(p), bytes, count);
-          rc != KAVO_OK)
-        return rc;
-      if (len + count + (dot ? 1 : 0) > max_domain_codepoints) return KAVO_TOO_BIG_DOMAIN;
-      std::memcpy(out, p, bytes);
-      out += bytes;
-    }
-    len += count;
-    if (dot) {
-      *out++ = '.';
-      ++len;
-      ++end;
-    }
-    p = end;
-  }
-  *out++ = 0;
+  if (int rc = walk_name(input, false, [&](const decoded_label &l, bool dot) {
+        if (l.alabel) {
+          for (size_t j = 0; j < l.count; ++j) {
+            surrogate |= !is_scalar_value(l.cps[j]);  // no UTF-8 form
+            out = put_utf8(out, l.cps[j]);
+          }
+        } else {
+          std::memcpy(out, l.bytes.data(), l.bytes.size());
+          out += l.bytes.size();
+        }
+        if (dot) *out++ = '.';
+      });
+      rc != KAVO_OK)
+    return rc;
   if (surrogate) return KAVO_ENCODING_ERROR;
 
+  char *copy = nullptr;
   const auto size = static_cast<size_t>(out - buf.data());
-  owned<char> copy(static_cast<char *>(std::malloc(size)));
-  if (!copy) return KAVO_MALLOC;
-  std::memcpy(copy.get(), buf.data(), size);
-  result = std::move(copy);
+  if (int rc = hand_over({reinterpret_cast<const char *>(buf.data()), size}, &copy); rc != KAVO_OK)
+    return rc;
+  result.reset(copy);
   return KAVO_OK;
 }
 
@@ -256,19 +227,13 @@ int name_to_charset(const char *input, const char *charset, char **output) noexc
 
 extern "C" KAVO_API int kavo_to_unicode_8z4z(const char *input, uint32_t **output,
                                              int /*flags*/) noexcept {
-  if (input == nullptr) {
-    if (output != nullptr) *output = nullptr;
-    return KAVO_OK;
-  }
+  if (null_input(input, output)) return KAVO_OK;
   return name_to_codepoints(input, output);
 }
 
 extern "C" KAVO_API int kavo_to_unicode_4z4z(const uint32_t *input, uint32_t **output,
                                              int /*flags*/) noexcept {
-  if (input == nullptr) {
-    if (output != nullptr) *output = nullptr;
-    return KAVO_OK;
-  }
+  if (null_input(input, output)) return KAVO_OK;
   owned<uint32_t> result;
   if (int rc = codepoint_name_to_codepoints(input, result); rc != KAVO_OK) return rc;
   if (output != nullptr) *output = result.release();
@@ -302,10 +267,7 @@ extern "C" KAVO_API int kavo_to_unicode_44i(const uint32_t *in, size_t inlen, ui
 
 extern "C" KAVO_API int kavo_to_unicode_8z8z(const char *input, char **output,
                                              int /*flags*/) noexcept {
-  if (input == nullptr) {
-    if (output != nullptr) *output = nullptr;
-    return KAVO_OK;
-  }
+  if (null_input(input, output)) return KAVO_OK;
   owned<char> u8;
   if (int rc = name_to_utf8(input, u8); rc != KAVO_OK) return rc;
   if (output != nullptr) *output = u8.release();
@@ -314,19 +276,13 @@ extern "C" KAVO_API int kavo_to_unicode_8z8z(const char *input, char **output,
 
 extern "C" KAVO_API int kavo_to_unicode_8zlz(const char *input, char **output,
                                              int /*flags*/) noexcept {
-  if (input == nullptr) {
-    if (output != nullptr) *output = nullptr;
-    return KAVO_OK;
-  }
+  if (null_input(input, output)) return KAVO_OK;
   return name_to_charset(input, locale_charset(), output);
 }
 
 extern "C" KAVO_API int kavo_to_unicode_lzlz(const char *input, char **output,
                                              int /*flags*/) noexcept {
-  if (input == nullptr) {
-    if (output != nullptr) *output = nullptr;
-    return KAVO_OK;
-  }
+  if (null_input(input, output)) return KAVO_OK;
   const char *charset = locale_charset();
   if (is_utf8_charset(charset)) {
     // UTF-8 to UTF-8 is a validation and a copy; validate and use the input.

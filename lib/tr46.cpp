@@ -2,18 +2,18 @@
 // section 4: map, normalise, break into labels, convert and validate).
 //
 // Where this departs from UTS #46 on purpose:
-//   - a disallowed code point ends processing at once with KAVO_DISALLOWED;
-//   - under the STD3 rules the disallowed_STD3_valid and _mapped code points
-//     are removed, not reported ("_443._tcp" becomes "443.tcp");
+//   - a disallowed code point ends processing at once with KAVO_DISALLOWED
+//     (under the STD3 rules, so does a disallowed_STD3_valid or
+//     disallowed_STD3_mapped one: UTS #46 section 4 step 1);
 //   - an A-label is only checked; the result keeps its "xn--" form.
 #include <unictype.h>
 #include <uninorm.h>
 #include <unistr.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <type_traits>
 
-#include "lookup.h"
+#include "tr46.h"
 
 namespace {
 
@@ -26,51 +26,17 @@ constexpr bool ascii_is_valid(uint32_t c) {
   return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
-// Reads one code point of a zero-terminated UTF-8 string: 1 and the code
-// point, 0 at the terminator, -1 for a sequence that is not well-formed
-// (Unicode section 3.9, table 3-7: no overlong forms, no surrogates, nothing
-// above U+10FFFF, no truncated sequence). Never reads past the terminator,
-// which is no continuation byte.
+// Reads the code points of a zero-terminated UTF-8 string: next gives 1 and
+// the code point, 0 at the terminator, -1 for a sequence that is not
+// well-formed.
 struct utf8_source {
   const uint8_t *p;
 
   int next(uint32_t *cp) noexcept {
-    uint32_t b0 = *p;
-    if (b0 < 0x80) {
-      if (b0 == 0) return 0;
-      ++p;
-      *cp = b0;
-      return 1;
-    }
-    size_t extra;
-    uint32_t lo = 0x80, hi = 0xBF;  // range of the second byte
-    uint32_t c;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      extra = 1;
-      c = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      extra = 2;
-      c = b0 & 0x0F;
-      if (b0 == 0xE0) lo = 0xA0;
-      if (b0 == 0xED) hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      extra = 3;
-      c = b0 & 0x07;
-      if (b0 == 0xF0) lo = 0x90;
-      if (b0 == 0xF4) hi = 0x8F;
-    } else {
-      return -1;
-    }
-    uint32_t b = p[1];
-    if (b < lo || b > hi) return -1;
-    c = (c << 6) | (b & 0x3F);
-    for (size_t i = 2; i <= extra; ++i) {
-      b = p[i];
-      if (b < 0x80 || b > 0xBF) return -1;
-      c = (c << 6) | (b & 0x3F);
-    }
-    p += extra + 1;
-    *cp = c;
+    if (*p == 0) return 0;
+    const size_t n = utf8_decode(p, SIZE_MAX, cp);
+    if (n == 0) return -1;
+    p += n;
     return 1;
   }
 };
@@ -111,17 +77,28 @@ int map_domain(Source src, tr46_domain *d, int flags) noexcept {
   bool nfc_yes = true;
   int last_class = 0;
 
+  // A disallowed code point ends the step, unless the input turns out not
+  // to be well-formed further on (it is converted as a whole before mapping).
+  auto disallowed = [&src]() {
+    uint32_t rest;
+    int more;
+    while ((more = src.next(&rest)) > 0) {
+    }
+    return more < 0 ? KAVO_ENCODING_ERROR : KAVO_DISALLOWED;
+  };
+
   uint32_t c;
   int got;
   while ((got = src.next(&c)) > 0) {
     if (c < 0x80) {
       if (ascii_is_upper(c)) {
         keep(c + ('a' - 'A'));
-        last_class = 0;
       } else if (ascii_is_valid(c) || !std3) {
         keep(c);
-        last_class = 0;
+      } else {
+        return disallowed();  // disallowed_STD3_valid under the STD3 rules
       }
+      last_class = 0;
       continue;
     }
     // The status from the direct table (the record itself is searched only
@@ -145,16 +122,12 @@ int map_domain(Source src, tr46_domain *d, int flags) noexcept {
     } else if (status & TR46_DEVIATION) {
       replace = transitional;
     } else if (status & TR46_STD3_VALID) {
-      if (std3) continue;
+      if (std3) return disallowed();
     } else if (status & TR46_STD3_MAPPED) {
-      if (std3) continue;
+      if (std3) return disallowed();
       replace = true;
     } else {
-      // Disallowed: the step ends here, unless the input turns out not to be
-      // well-formed further on (it is converted as a whole before mapping).
-      while ((got = src.next(&c)) > 0) {
-      }
-      return got < 0 ? KAVO_ENCODING_ERROR : KAVO_DISALLOWED;
+      return disallowed();
     }
     ascii = false;
     if (!replace) {
@@ -195,7 +168,7 @@ int map_domain(Source src, tr46_domain *d, int flags) noexcept {
   }
   size_t n = d->nfc_local.size();
   uint32_t *r = u32_normalize(UNINORM_NFC, mapped, m + 1, d->nfc_local.data(), &n);
-  if (r == nullptr) return errno == ENOMEM ? KAVO_MALLOC : KAVO_ENCODING_ERROR;
+  if (r == nullptr) return conversion_failure(KAVO_ENCODING_ERROR);
   if (r != d->nfc_local.data()) d->nfc_heap.reset(r);
   // The terminator is a starter that composes with nothing: it stays last.
   d->cps = r;
@@ -214,14 +187,12 @@ int tr46_map_codepoints(std::span<const uint32_t> domain, tr46_domain *d, int fl
   return map_domain(codepoint_source{domain.data(), domain.data() + domain.size()}, d, flags);
 }
 
-int tr46_check_ascii_label(int checks, std::span<const uint32_t> label) noexcept {
-  const size_t n = label.size();
+template <class Char>
+int tr46_check_ascii_label(int checks, std::span<const Char> label) noexcept {
   // CHECK_NFC: ASCII is in NFC. CHECK_LEADING_COMBINING: no ASCII code point
   // is a mark.
-  if ((checks & CHECK_2HYPHEN) && n >= 4 && label[2] == '-' && label[3] == '-')
-    return KAVO_2HYPHEN;
-  if ((checks & CHECK_HYPHEN_STARTEND) && n >= 1 && (label[0] == '-' || label[n - 1] == '-'))
-    return KAVO_HYPHEN_STARTEND;
+  if (checks & CHECK_2HYPHEN && has_hyphens_3_4(label)) return KAVO_2HYPHEN;
+  if (checks & CHECK_HYPHEN_STARTEND && has_hyphen_at_end(label)) return KAVO_HYPHEN_STARTEND;
   if (checks & (CHECK_TR46_TRANSITIONAL | CHECK_TR46_NONTRANSITIONAL)) {
     const int invalid = (checks & CHECK_TR46_TRANSITIONAL) ? KAVO_INVALID_TRANSITIONAL
                                                            : KAVO_INVALID_NONTRANSITIONAL;
@@ -237,67 +208,86 @@ int tr46_check_ascii_label(int checks, std::span<const uint32_t> label) noexcept
   }
   return KAVO_OK;
 }
+template int tr46_check_ascii_label(int, std::span<const uint8_t>) noexcept;
+template int tr46_check_ascii_label(int, std::span<const uint32_t>) noexcept;
 
 namespace {
 
-// The UTS #46 check, and the conversion's with it when asked for.
-int check_both(int checks, int conversion_checks, std::span<const uint32_t> label,
-               tr46_label *r) {
-  if (conversion_checks == 0) return _kavo_check_label(checks, label.data(), label.size());
-  const int rc = _kavo_check_label_twice(checks, conversion_checks, label.data(), label.size(),
-                                         &r->converted_check);
-  r->converted_checked = rc == KAVO_OK;
-  return rc;
+bool all_ascii(std::span<const uint8_t> s) {
+  return std::all_of(s.begin(), s.end(), [](uint8_t c) { return c < 0x80; });
+}
+bool all_ascii(std::span<const uint32_t> s) {
+  return std::all_of(s.begin(), s.end(), [](uint32_t c) { return c < 0x80; });
 }
 
-}  // namespace
+// The Punycode part of an A-label as the bytes the decoder reads: the label's
+// own bytes, or its code points in local (all ASCII, as mapping made them in
+// any label the lookup decodes) or, failing that, converted to UTF-8 in heap.
+std::span<const uint8_t> punycode_bytes(std::span<const uint8_t> part,
+                                        std::array<uint8_t, domain_buffer_bytes> &, owned<uint8_t> &,
+                                        int *) {
+  return part;
+}
+std::span<const uint8_t> punycode_bytes(std::span<const uint32_t> part,
+                                        std::array<uint8_t, domain_buffer_bytes> &local,
+                                        owned<uint8_t> &heap, int *rc) {
+  if (part.size() <= local.size() && all_ascii(part)) {
+    std::copy(part.begin(), part.end(), local.begin());
+    return {local.data(), part.size()};
+  }
+  size_t n = local.size();
+  uint8_t *u = u32_to_u8(part.data(), part.size(), local.data(), &n);
+  if (u == nullptr) {
+    *rc = conversion_failure(KAVO_ENCODING_ERROR);
+    return {};
+  }
+  if (u != local.data()) heap.reset(u);
+  return {u, n};
+}
 
-int tr46_check_label(std::span<const uint32_t> label, int flags, tr46_label *r,
-                     int conversion_checks) noexcept {
+template <class Char>
+int check_label(std::span<const Char> label, int flags, tr46_label *r) noexcept {
   r->check = KAVO_OK;
-  r->converted_checked = false;
-  r->alabel = label.size() >= alabel_prefix_len && label[0] == 'x' && label[1] == 'n' &&
-              label[2] == '-' && label[3] == '-';
+  r->alabel = has_alabel_prefix(label);
   if (!r->alabel) {
     const int checks = tr46_checks_plain(flags);
-    if (std::all_of(label.begin(), label.end(), [](uint32_t c) { return c < 0x80; })) {
+    if (all_ascii(label)) {
       r->check = tr46_check_ascii_label(checks, label);
-    } else {
+    } else if constexpr (std::is_same_v<Char, uint32_t>) {
       // The domain is in NFC, and so is each of its labels: U+002E is a
       // starter that composes with nothing on either side (UAX #15), so
       // normalising the whole equals normalising each label. CHECK_NFC cannot
       // fail and is left out.
-      r->check = check_both(checks & ~CHECK_NFC, conversion_checks, label, r);
+      r->check = _kavo_check_label(checks & ~CHECK_NFC, label.data(), label.size());
     }
     return KAVO_OK;
   }
 
   // An A-label is decoded and the result validated (UTS #46 section 4 step 4,
-  // always by the non-transitional criteria). Its Punycode part goes to the
-  // decoder as UTF-8.
-  std::span<const uint32_t> part = label.subspan(alabel_prefix_len);
+  // always by the non-transitional criteria).
   std::array<uint8_t, domain_buffer_bytes> local;
   owned<uint8_t> heap;
-  const uint8_t *bytes = local.data();
-  size_t nbytes = part.size();
-  if (nbytes <= local.size() &&
-      std::all_of(part.begin(), part.end(), [](uint32_t c) { return c < 0x80; })) {
-    std::copy(part.begin(), part.end(), local.begin());
-  } else {
-    nbytes = local.size();
-    uint8_t *u = u32_to_u8(part.data(), part.size(), local.data(), &nbytes);
-    if (u == nullptr) return errno == ENOMEM ? KAVO_MALLOC : KAVO_ENCODING_ERROR;
-    if (u != local.data()) heap.reset(u);
-    bytes = u;
-  }
+  int rc = KAVO_OK;
+  const std::span<const uint8_t> bytes =
+      punycode_bytes(label.subspan(alabel_prefix_len), local, heap, &rc);
+  if (rc != KAVO_OK) return rc;
   size_t count = r->decoded.size();
-  if (int rc = _kavo_punycode_decode_canonical(nbytes, reinterpret_cast<const char *>(bytes),
-                                               &count, r->decoded.data(), &r->canonical);
+  if (rc = _kavo_punycode_decode_canonical(bytes.size(), reinterpret_cast<const char *>(bytes.data()),
+                                           &count, r->decoded.data(), &r->canonical);
       rc != KAVO_OK)
     return rc;
   r->decoded_len = count;
-  r->check = check_both(tr46_checks_alabel(flags), conversion_checks, {r->decoded.data(), count}, r);
+  r->check = _kavo_check_label(tr46_checks_alabel(flags), r->decoded.data(), count);
   return KAVO_OK;
+}
+
+}  // namespace
+
+int tr46_check_label(std::span<const uint32_t> label, int flags, tr46_label *r) noexcept {
+  return check_label(label, flags, r);
+}
+int tr46_check_label(std::span<const uint8_t> label, int flags, tr46_label *r) noexcept {
+  return check_label(label, flags, r);
 }
 
 int tr46_preprocess(const uint8_t *domain, uint8_t **out, int flags) noexcept {
@@ -312,7 +302,8 @@ int tr46_preprocess(const uint8_t *domain, uint8_t **out, int flags) noexcept {
     size_t end = start;
     while (end < d.len && d.cps[end] != '.') ++end;
     tr46_label r;
-    if (int rc = tr46_check_label({d.cps + start, end - start}, flags, &r); rc != KAVO_OK)
+    if (int rc = tr46_check_label(std::span<const uint32_t>(d.cps + start, end - start), flags, &r);
+        rc != KAVO_OK)
       return rc;
     if (r.check != KAVO_OK) err = r.check;
     start = end + 1;  // past the dot; past d.len only when the domain ended
@@ -321,7 +312,7 @@ int tr46_preprocess(const uint8_t *domain, uint8_t **out, int flags) noexcept {
 
   size_t n = 0;
   uint8_t *s = u32_to_u8(d.cps, d.len + 1, nullptr, &n);
-  if (s == nullptr) return errno == ENOMEM ? KAVO_MALLOC : KAVO_ENCODING_ERROR;
+  if (s == nullptr) return conversion_failure(KAVO_ENCODING_ERROR);
   *out = s;
   return KAVO_OK;
 }

@@ -148,17 +148,81 @@ void dump(const char *label, const char *s) {
   std::free(utf8);
 }
 
-// Converts one string and prints its result; the first failure ends the
-// program with status 1, after the results printed so far.
-void process_input(char *s, const argspec_args_info &args_info, int flags) {
-  size_t len = std::strlen(s);
-  if (len > 0 && s[len - 1] == '\n') s[len - 1] = '\0';
+// A control character (C0, DEL or C1: U+0000..U+001F, U+007F..U+009F),
+// which a terminal would act on instead of showing.
+bool is_control(uint32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
-  if (std::strcmp(s, "show w") == 0) {
+// Writes "\u" and four upper-case hex digits for c into out (6 code points).
+uint32_t *put_escape(uint32_t *out, uint32_t c) {
+  static const char digits[] = "0123456789ABCDEF";
+  *out++ = '\\';
+  *out++ = 'u';
+  for (int shift = 12; shift >= 0; shift -= 4) *out++ = static_cast<uint8_t>(digits[(c >> shift) & 0xF]);
+  return out;
+}
+
+// A result as a terminal should get it: every control character written as
+// \uXXXX, so that a name cannot move the cursor, recolour the screen or set
+// the window title. A newly allocated string in the locale's encoding, or
+// null when s holds no control character (then s is written as it is).
+char *escape_controls(const char *s) {
+  // Most results are plain ASCII without controls.
+  bool suspect = false;
+  for (const char *p = s; *p != '\0'; ++p) {
+    const auto b = static_cast<unsigned char>(*p);
+    suspect |= b < 0x20 || b >= 0x7F;
+  }
+  if (!suspect) return nullptr;
+
+  const char *charset = locale_charset();
+  size_t n = 0;
+  uint32_t *cps = u32_conv_from_encoding(charset, iconveh_error, s, std::strlen(s), nullptr,
+                                         nullptr, &n);
+  if (cps == nullptr) {
+    // Not text in the locale's encoding: escape the bytes that are controls
+    // on their own (C0 and DEL), and every byte from 0x80 to 0x9F.
+    n = std::strlen(s);
+    cps = static_cast<uint32_t *>(std::malloc((n + 1) * sizeof *cps));
+    if (cps == nullptr) error(EXIT_FAILURE, errno, "%s", "escape");
+    for (size_t i = 0; i < n; ++i) cps[i] = static_cast<unsigned char>(s[i]);
+  }
+  size_t controls = 0;
+  for (size_t i = 0; i < n; ++i) controls += is_control(cps[i]) ? 1 : 0;
+  if (controls == 0) {
+    std::free(cps);
+    return nullptr;
+  }
+  auto *escaped = static_cast<uint32_t *>(std::malloc((n + 6 * controls + 1) * sizeof *cps));
+  if (escaped == nullptr) error(EXIT_FAILURE, errno, "%s", "escape");
+  uint32_t *out = escaped;
+  for (size_t i = 0; i < n; ++i) {
+    if (is_control(cps[i]))
+      out = put_escape(out, cps[i]);
+    else
+      *out++ = cps[i];
+  }
+  *out = 0;
+  std::free(cps);
+  char *result = u32_strconv_to_encoding(escaped, charset, iconveh_question_mark);
+  std::free(escaped);
+  if (result == nullptr) error(EXIT_FAILURE, errno, "%s", "escape");
+  return result;
+}
+
+// Converts one string of len bytes and prints its result; the first failure
+// ends the program with status 1, after the results printed so far.
+void process_input(char *s, size_t len, const argspec_args_info &args_info, int flags,
+                   bool terminal) {
+  if (len > 0 && s[len - 1] == '\n') s[--len] = '\0';
+  // A NUL byte would cut the string short: the rest of it would be lost and
+  // the result would pass for the whole string's.
+  const bool truncated = std::strlen(s) != len;
+
+  if (!truncated && std::strcmp(s, "show w") == 0) {
     std::printf("%s\n", warranty_text);
     return;
   }
-  if (std::strcmp(s, "show c") == 0) {
+  if (!truncated && std::strcmp(s, "show c") == 0) {
     std::printf("%s\n", conditions_text);
     return;
   }
@@ -167,23 +231,25 @@ void process_input(char *s, const argspec_args_info &args_info, int flags) {
 
   char *result = nullptr;
   const char *mode;
-  int rc;
+  int rc = KAVO_ENCODING_ERROR;
   if (args_info.register_given) {
     mode = "register";
-    rc = kavo_register_ul(s, nullptr, &result, flags);
+    if (!truncated) rc = kavo_register_ul(s, nullptr, &result, flags);
   } else if (args_info.decode_given) {
     mode = "decode";
-    rc = kavo_to_unicode_lzlz(s, &result, 0);
+    if (!truncated) rc = kavo_to_unicode_lzlz(s, &result, 0);
   } else {
     mode = "toAscii";
-    rc = kavo_to_ascii_lz(s, &result, flags);
+    if (!truncated) rc = kavo_to_ascii_lz(s, &result, flags);
   }
   // error() flushes standard output before it writes the failure line.
   if (rc != KAVO_OK) error(EXIT_FAILURE, 0, "%s: %s", mode, kavo_strerror(rc));
 
   const char *output = result ? result : "";
   if (args_info.debug_given) dump("output", output);
-  std::printf("%s\n", output);
+  char *shown = terminal ? escape_controls(output) : nullptr;
+  std::printf("%s\n", shown ? shown : output);
+  std::free(shown);
   kavo_free(result);
 }
 
@@ -232,14 +298,18 @@ int main(int argc, char *argv[]) {
 
   int flags = flags_from(args_info);
 
+  const bool terminal = isatty(fileno(stdout)) != 0;
   if (args_info.inputs_num > 0) {
     for (uint32_t i = 0; i < args_info.inputs_num; ++i)
-      process_input(args_info.inputs[i], args_info, flags);
+      process_input(args_info.inputs[i], std::strlen(args_info.inputs[i]), args_info, flags,
+                    terminal);
   } else {
     // One buffer, grown by getline to the longest line and reused.
     char *line = nullptr;
     size_t capacity = 0;
-    while (getline(&line, &capacity, stdin) != -1) process_input(line, args_info, flags);
+    ssize_t got;
+    while ((got = getline(&line, &capacity, stdin)) != -1)
+      process_input(line, static_cast<size_t>(got), args_info, flags, terminal);
     int read_errno = errno;
     std::free(line);
     if (std::ferror(stdin)) error(EXIT_FAILURE, read_errno, "%s", "input error");

@@ -79,7 +79,7 @@ void set_cloexec(int fd) { fcntl(fd, F_SETFD, FD_CLOEXEC); }
 // reaches the tool.
 Outcome run_kavo(const std::vector<std::string> &args, const std::string &input = "",
                  const char *locale = utf8_locale, Input how = Input::pipe,
-                 bool stdout_full = false, rlim_t data_limit = 0) {
+                 bool stdout_full = false, rlim_t data_limit = 0, bool stdout_terminal = false) {
   Outcome o;
   if (!locale_exists(locale)) {
     ADD_FAILURE() << "the locale " << locale
@@ -128,6 +128,26 @@ Outcome run_kavo(const std::vector<std::string> &args, const std::string &input 
   }
   int child_out = out[1];
   if (stdout_full) child_out = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (stdout_terminal) {
+    // Standard output on a pseudo-terminal in raw mode (no "\r" added), read
+    // from its master side in place of the pipe.
+    int tty_master = -1, tty_slave = -1;
+    if (openpty(&tty_master, &tty_slave, nullptr, nullptr, nullptr) != 0) {
+      ADD_FAILURE() << "openpty: " << std::strerror(errno);
+      return o;
+    }
+    termios raw;
+    tcgetattr(tty_slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(tty_slave, TCSANOW, &raw);
+    set_cloexec(tty_master);
+    set_cloexec(tty_slave);
+    close(out[0]);
+    close(out[1]);
+    out[0] = tty_master;
+    out[1] = tty_slave;
+    child_out = tty_slave;
+  }
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -197,6 +217,7 @@ Outcome run_kavo(const std::vector<std::string> &args, const std::string &input 
       }
       ssize_t r = read(fd, buf, sizeof buf);
       if (r < 0 && errno == EAGAIN) continue;
+      // (A pseudo-terminal's master reads EIO once the tool has exited.)
       if (r <= 0) {
         close(fd);
         if (fd == out_fd) out_fd = -1;
@@ -323,10 +344,11 @@ struct Case {
   const char *locale = utf8_locale;
   Input how = Input::pipe;
   rlim_t data_limit = 0;
+  bool stdout_terminal = false;
 };
 
 void check(const Case &c) {
-  Outcome o = run_kavo(c.args, c.input, c.locale, c.how, false, c.data_limit);
+  Outcome o = run_kavo(c.args, c.input, c.locale, c.how, false, c.data_limit, c.stdout_terminal);
   std::string what = describe(c.args, c.input, c.locale);
   EXPECT_EQ(o.out, c.out) << what << "\nstdout " << hex(o.out) << "\nwanted " << hex(c.out);
   EXPECT_EQ(o.err, c.err) << what;
@@ -407,6 +429,55 @@ TEST_F(Tool, ShowWarrantyAndConditions) {
   for (const Case &c : cases) check(c);
 }
 
+// A NUL byte would cut a line short: the line fails as a whole, through the
+// mode's usual failure path, after the results of the lines before it.
+TEST_F(Tool, ALineHoldingANulByteFails) {
+  using namespace std::string_literals;
+  const Case cases[] = {
+      {.input = "bücher.de\0evil.com\n"s, .err = failure("toAscii", KAVO_ENCODING_ERROR), .status = 1},
+      {.input = "a.com\nb\0c\nd.com\n"s,
+       .out = "a.com\n",
+       .err = failure("toAscii", KAVO_ENCODING_ERROR),
+       .status = 1},
+      {.input = "\0\n"s, .err = failure("toAscii", KAVO_ENCODING_ERROR), .status = 1},
+      {.input = "abc\0"s, .err = failure("toAscii", KAVO_ENCODING_ERROR), .status = 1},
+      {.args = {"-d"}, .input = "xn--tda\0x\n"s, .err = failure("decode", KAVO_ENCODING_ERROR), .status = 1},
+      {.args = {"-r"}, .input = "ü\0\n"s, .err = failure("register", KAVO_ENCODING_ERROR), .status = 1},
+      // Not the special input either.
+      {.input = "show w\0\n"s, .err = failure("toAscii", KAVO_ENCODING_ERROR), .status = 1},
+  };
+  for (const Case &c : cases) check(c);
+}
+
+// On a terminal, control characters in a result are shown as \uXXXX; to a
+// pipe the result is written byte for byte.
+TEST_F(Tool, ControlCharactersAreEscapedOnATerminalOnly) {
+  const Case cases[] = {
+      // U+009B is the one-byte CSI of C1.
+      {.args = {"-d", "xn--31mRED-ofa"}, .out = "\\u009B31mRED\n", .stdout_terminal = true},
+      {.args = {"-d", "xn--31mRED-ofa"}, .out = "\xC2\x9B" "31mRED\n"},
+      {.args = {"-d", "xn--31mRED-ofa"},
+       .out = "\\u009B31mRED\n",
+       .locale = latin1_locale,
+       .stdout_terminal = true},
+      {.args = {"-d", "xn--31mRED-ofa"}, .out = "\x9B" "31mRED\n", .locale = latin1_locale},
+      // C0 controls and DEL, which the lookup without the STD3 rules passes.
+      {.args = {"a\x1b" "b", "a\x7f" "b"}, .out = "a\\u001Bb\na\\u007Fb\n", .stdout_terminal = true},
+      {.args = {"a\x1b" "b"}, .out = "a\x1b" "b\n"},
+      {.args = {"--no-tr46", "a\x01" "b"}, .out = "a\\u0001b\n", .stdout_terminal = true},
+      {.args = {"-r", "a\x01"}, .out = "a\\u0001\n", .stdout_terminal = true},
+      {.args = {"-d", "\x1b]0;x\x07"}, .out = "\\u001B]0;x\\u0007\n", .stdout_terminal = true},
+      // Everything else is written as it is.
+      {.args = {"-d", "xn--bcher-kva.example"}, .out = "bücher.example\n", .stdout_terminal = true},
+      {.args = {"-d", "xn--bcher-kva.example"},
+       .out = "b\xfc" "cher.example\n",
+       .locale = latin1_locale,
+       .stdout_terminal = true},
+      {.args = {"show w"}, .out = licence_paragraph(4) + "\n", .stdout_terminal = true},
+  };
+  for (const Case &c : cases) check(c);
+}
+
 TEST_F(Tool, ConvertsArgumentsAndLinesInEachMode) {
   const std::string long_label(64, 'a');
   const Case cases[] = {
@@ -478,10 +549,18 @@ TEST_F(Tool, ProcessingOptionsAndTheirPrecedence) {
       // Without TR46 nothing maps the capital letter.
       {.args = {"--no-tr46", "Faß.de"}, .err = failure("toAscii", KAVO_DISALLOWED), .status = 1},
       {.args = {"--no-tr46", "faß.de"}, .out = "xn--fa-hia.de\n"},
-      // The STD3 rules drop the underscore; without them it is tolerated.
+      // The STD3 rules disallow the underscore; without them it is tolerated.
       {.args = {"_ü"}, .out = "xn--_-eha\n"},
-      {.args = {"--usestd3asciirules", "_ü"}, .out = "xn--tda\n"},
-      {.args = {"-T", "--usestd3asciirules", "_ü"}, .out = "xn--tda\n"},
+      {.args = {"--usestd3asciirules", "_ü"},
+       .err = failure("toAscii", KAVO_DISALLOWED),
+       .status = 1},
+      {.args = {"-T", "--usestd3asciirules", "_443._tcp.example.com"},
+       .err = failure("toAscii", KAVO_DISALLOWED),
+       .status = 1},
+      {.args = {"--usestd3asciirules", "example.com", "a b.com"},
+       .out = "example.com\n",
+       .err = failure("toAscii", KAVO_DISALLOWED),
+       .status = 1},
       {.args = {"--no-tr46", "--usestd3asciirules", "_ü"},
        .err = failure("toAscii", KAVO_DISALLOWED),
        .status = 1},
@@ -616,8 +695,11 @@ TEST_F(Tool, BadInput) {
       // C1 controls are valid Latin-1 but not in a domain name.
       {.input = "a\x85" "b\n", .err = failure("toAscii", KAVO_DISALLOWED), .status = 1,
        .locale = latin1_locale},
-      // A NUL byte ends the string that is converted.
-      {.args = {"-d"}, .input = std::string("ab\0cd\n", 6), .out = "ab\n"},
+      // A NUL byte does not end the string: the line fails as a whole.
+      {.args = {"-d"},
+       .input = std::string("ab\0cd\n", 6),
+       .err = failure("decode", KAVO_ENCODING_ERROR),
+       .status = 1},
       {.input = huge + "\n", .err = failure("toAscii", KAVO_TOO_BIG_DOMAIN), .status = 1,
        .data_limit = limit},
       {.input = "a.example\n" + huge, .out = "a.example\n",

@@ -105,6 +105,10 @@ const std::vector<lookup_case> &lookup_cases() {
       {"a\u3002b\u3002\xE2\x82", 0, {KAVO_ENCODING_ERROR, 2, 8, 2, 0}},
       {"\U0001F600.\xED\xA0\x80", 0, {KAVO_ENCODING_ERROR, 1, 5, 1, 0}},
       {"ab.c\xE2\x82" "d", 0x40, {KAVO_ENCODING_ERROR, 1, 4, 2, 0}},
+      // Under the STD3 rules the disallowed_STD3 statuses are disallowed.
+      {"_443._tcp.example", 0x20, {KAVO_DISALLOWED, 0, 0, 1, '_'}},
+      {"a.b\u2474", 0x28, {KAVO_DISALLOWED, 1, 3, 3, 0x2474}},
+      {"a.b\u2474.\xC3", 0x24, {KAVO_ENCODING_ERROR, 2, 7, 1, 0}},
       // Without UTS #46: the caller's bytes, first failing label.
       {"a.B\u00FC", 0x40, {KAVO_DISALLOWED, 1, 2, 1, 'B'}},
       {"a._\u00FC.-", 0x60, {KAVO_DISALLOWED, 1, 2, 1, '_'}},

@@ -459,9 +459,9 @@ TEST(PunycodeAgainstPlainSteps, CorpusLabels) {
 // Every flag set a caller may pass: each mode, the STD3 rules, no UTS #46,
 // the round trip switched off, each with and without NFC, and some that the
 // flags check refuses.
-constexpr int lookup_flag_sets[] = {0,    0x01, 0x02, 0x04, 0x05, 0x08, 0x09, 0x20, 0x21,
-                                    0x24, 0x25, 0x28, 0x29, 0x40, 0x41, 0x60, 0x61, 0x80,
-                                    0x81, 0x84, 0x88, 0xA1, 0xC0, 0xC1, 0x0C, 0x44, 0x82};
+constexpr int lookup_flag_sets[] = {0,    0x01, 0x02, 0x04, 0x05, 0x08, 0x09, 0x20, 0x21, 0x24,
+                                    0x25, 0x28, 0x29, 0x40, 0x41, 0x60, 0x61, 0x80, 0x81, 0x84,
+                                    0x88, 0xA1, 0xA8, 0xC0, 0xC1, 0x0C, 0x44, 0x82};
 
 void expect_same_lookup(const std::string &in, int flags) {
   std::string want_out;
@@ -630,16 +630,36 @@ TEST(LookupAgainstPlainSteps, MarksAroundDroppedCharacters) {
       }
 }
 
-// Names of every kind of piece, with broken UTF-8 here and there.
+// Names of every kind of piece, with broken UTF-8 here and there: names of
+// any number of labels, and names of one to eight labels with more kinds of
+// broken sequences.
 TEST(LookupAgainstPlainSteps, GeneratedNames) {
-  std::mt19937 rng(8086);
-  const char *broken[] = {"\xC3", "\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xC0\xAF",
-                          "\xEF\xBF"};
-  for (int i = 0; i < 15000; ++i) {
-    std::string in = utf8(reference::random_name(rng, true, 1 + static_cast<int>(rng() % 8)));
-    if (i % 25 == 0) in.insert(rng() % (in.size() + 1), broken[rng() % std::size(broken)]);
-    for (int flags : lookup_flag_sets) expect_same_lookup(in, flags);
-    if (HasFatalFailure()) return;
+  struct Run {
+    unsigned seed;
+    int names;
+    bool few_labels;
+    int broken_every;
+    std::vector<std::string> broken;
+  };
+  const Run runs[] = {
+      {1203, 12000, false, 40, {"\xC3", "\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80"}},
+      {8086,
+       15000,
+       true,
+       25,
+       {"\xC3", "\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xC0\xAF", "\xEF\xBF"}},
+  };
+  for (const Run &run : runs) {
+    std::mt19937 rng(run.seed);
+    for (int i = 0; i < run.names; ++i) {
+      std::string in =
+          utf8(run.few_labels ? reference::random_name(rng, true, 1 + static_cast<int>(rng() % 8))
+                              : reference::random_name(rng, true));
+      if (i % run.broken_every == 0)
+        in.insert(rng() % (in.size() + 1), run.broken[rng() % run.broken.size()]);
+      for (int flags : lookup_flag_sets) expect_same_lookup(in, flags);
+      if (HasFatalFailure()) return;
+    }
   }
 }
 

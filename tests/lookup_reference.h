@@ -30,7 +30,7 @@ struct free_deleter {
 template <class T>
 using malloced = std::unique_ptr<T, free_deleter>;
 
-inline int conversion_failure(int otherwise) { return errno == ENOMEM ? KAVO_MALLOC : otherwise; }
+inline int unistring_failure(int otherwise) { return errno == ENOMEM ? KAVO_MALLOC : otherwise; }
 
 // The bidi rule as RFC 5893 section 2 is applied to one label here: a label
 // holding a code point of class R, AL or AN must begin with R, AL (then rules
@@ -71,7 +71,7 @@ inline int check_label(int checks, const uint32_t *label, size_t n) {
   if (checks & CHECK_NFC) {
     size_t len = 0;
     malloced<uint32_t> nfc(u32_normalize(UNINORM_NFC, label, n, nullptr, &len));
-    if (!nfc) return conversion_failure(KAVO_NFC);
+    if (!nfc) return unistring_failure(KAVO_NFC);
     if (len != n || (n > 0 && std::memcmp(nfc.get(), label, n * sizeof *label) != 0))
       return KAVO_NOT_NFC;
   }
@@ -146,12 +146,12 @@ inline int nfc_quick_check(const uint32_t *s, size_t n) {
 inline int utf8_to_codepoints(const uint8_t *s, size_t len, malloced<uint32_t> *out, size_t *n,
                               bool nfc) {
   malloced<uint32_t> cps(u8_to_u32(s, len, nullptr, n));
-  if (!cps) return conversion_failure(KAVO_ENCODING_ERROR);
+  if (!cps) return unistring_failure(KAVO_ENCODING_ERROR);
   if (nfc && nfc_quick_check(cps.get(), *n) == 0) {
     size_t m = 0;
     malloced<uint32_t> norm(u32_normalize(UNINORM_NFC, cps.get(), *n, nullptr, &m));
     cps.reset();
-    if (!norm) return conversion_failure(KAVO_NFC);
+    if (!norm) return unistring_failure(KAVO_NFC);
     cps = std::move(norm);
     *n = m;
   }
@@ -166,7 +166,7 @@ inline int tr46(const uint8_t *domain, std::string *out, int flags) {
   const bool std3 = (flags & KAVO_USE_STD3_ASCII_RULES) != 0;
   size_t n = 0;
   malloced<uint32_t> in(u8_to_u32(domain, u8_strlen(domain) + 1, nullptr, &n));
-  if (!in) return conversion_failure(KAVO_ENCODING_ERROR);
+  if (!in) return unistring_failure(KAVO_ENCODING_ERROR);
 
   enum { keep, replace, drop };
   auto action = [&](const tr46_entry &e) {
@@ -174,15 +174,21 @@ inline int tr46(const uint8_t *domain, std::string *out, int flags) {
     if (_kavo_tr46_is(&e, TR46_MAPPED)) return replace;
     if (_kavo_tr46_is(&e, TR46_IGNORED)) return drop;
     if (_kavo_tr46_is(&e, TR46_DEVIATION)) return transitional ? replace : keep;
-    if (_kavo_tr46_is(&e, TR46_STD3_VALID)) return std3 ? drop : keep;
-    return std3 ? drop : replace;  // TR46_STD3_MAPPED
+    if (_kavo_tr46_is(&e, TR46_STD3_VALID)) return keep;
+    return replace;  // TR46_STD3_MAPPED
+  };
+  // UTS #46 section 4 step 1: under the STD3 rules the two STD3 statuses are
+  // disallowed.
+  auto disallowed = [&](const tr46_entry &e) {
+    return _kavo_tr46_is(&e, TR46_DISALLOWED) ||
+           (std3 && (_kavo_tr46_is(&e, TR46_STD3_VALID) || _kavo_tr46_is(&e, TR46_STD3_MAPPED)));
   };
 
   size_t m = 0;
   for (size_t i = 0; in.get()[i] != 0; ++i) {
     tr46_entry e;
     _kavo_tr46_lookup(in.get()[i], &e);
-    if (_kavo_tr46_is(&e, TR46_DISALLOWED)) return KAVO_DISALLOWED;
+    if (disallowed(e)) return KAVO_DISALLOWED;
     int a = action(e);
     m += a == keep ? 1 : a == replace ? e.map_count : 0;
   }
@@ -204,7 +210,7 @@ inline int tr46(const uint8_t *domain, std::string *out, int flags) {
   size_t nn = 0;
   malloced<uint32_t> nfc(u32_normalize(UNINORM_NFC, mapped.get(), m + 1, nullptr, &nn));
   mapped.reset();
-  if (!nfc) return conversion_failure(KAVO_ENCODING_ERROR);
+  if (!nfc) return unistring_failure(KAVO_ENCODING_ERROR);
 
   const uint32_t *s = nfc.get();
   const int lenient = std3 ? 0 : CHECK_STD3_LENIENT;
@@ -219,7 +225,7 @@ inline int tr46(const uint8_t *domain, std::string *out, int flags) {
     if (len >= 4 && label[0] == 'x' && label[1] == 'n' && label[2] == '-' && label[3] == '-') {
       size_t bl = 0;
       malloced<uint8_t> bytes(u32_to_u8(label + 4, len - 4, nullptr, &bl));
-      if (!bytes) return conversion_failure(KAVO_ENCODING_ERROR);
+      if (!bytes) return unistring_failure(KAVO_ENCODING_ERROR);
       uint32_t decoded[63];
       size_t dn = 63;
       rc = punycode_decode(bl, reinterpret_cast<const char *>(bytes.get()), &dn, decoded);
@@ -236,7 +242,7 @@ inline int tr46(const uint8_t *domain, std::string *out, int flags) {
   if (err != KAVO_OK || out == nullptr) return err;
   size_t bl = 0;
   malloced<uint8_t> result(u32_to_u8(s, nn, nullptr, &bl));
-  if (!result) return conversion_failure(KAVO_ENCODING_ERROR);
+  if (!result) return unistring_failure(KAVO_ENCODING_ERROR);
   *out = reinterpret_cast<const char *>(result.get());
   return KAVO_OK;
 }
@@ -263,7 +269,7 @@ inline int label_to_ascii(const uint8_t *src, size_t len, uint8_t *dst, size_t *
       return rc;
     size_t ul = 0;
     utf8.reset(u32_to_u8(decoded, dn, nullptr, &ul));
-    if (!utf8) return conversion_failure(KAVO_ENCODING_ERROR);
+    if (!utf8) return unistring_failure(KAVO_ENCODING_ERROR);
     label = utf8.get();
     label_len = ul;
     is_alabel = true;
@@ -355,7 +361,7 @@ inline int to_unicode_codepoints(const char *input, std::u32string *out) {
     } else {
       size_t n = 0;
       malloced<uint32_t> cps(u8_to_u32(reinterpret_cast<const uint8_t *>(p), len, nullptr, &n));
-      if (!cps) return conversion_failure(KAVO_ENCODING_ERROR);
+      if (!cps) return unistring_failure(KAVO_ENCODING_ERROR);
       if (n > 63) return KAVO_TOO_BIG_LABEL;
       label.assign(cps.get(), cps.get() + n);
     }
@@ -379,7 +385,7 @@ inline int to_unicode_utf8(const char *input, std::string *out) {
   size_t n = 0;
   malloced<uint8_t> u8(u32_to_u8(reinterpret_cast<const uint32_t *>(name.c_str()),
                                  name.size() + 1, nullptr, &n));
-  if (!u8) return conversion_failure(KAVO_ENCODING_ERROR);
+  if (!u8) return unistring_failure(KAVO_ENCODING_ERROR);
   *out = reinterpret_cast<const char *>(u8.get());
   return KAVO_OK;
 }
@@ -403,7 +409,7 @@ inline int register_label(const char *ulabel, const char *alabel, std::string *o
     if (int rc = punycode_decode(len - 4, alabel + 4, &n, decoded); rc != KAVO_OK) return rc;
     size_t ul = 0;
     malloced<uint8_t> u8(u32_to_u8(decoded, n, nullptr, &ul));
-    if (!u8) return conversion_failure(KAVO_ENCODING_ERROR);
+    if (!u8) return unistring_failure(KAVO_ENCODING_ERROR);
     const std::string unicode(reinterpret_cast<const char *>(u8.get()), ul);
     if (ulabel != nullptr && unicode != ulabel) return KAVO_UALABEL_MISMATCH;
     std::string again;

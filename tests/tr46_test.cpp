@@ -1,5 +1,5 @@
-// UTS #46 preprocessing of a whole domain: mapping by status and mode, the
-// STD3 removal, normalisation, the label checks with A-label decoding, which
+// UTS #46 preprocessing of a whole domain: mapping by status and mode,
+// the STD3 rules, normalisation, the label checks with A-label decoding, which
 // code wins, the length limit counted after mapping, and the shortcuts (ASCII
 // without table lookups, no normalisation or NFC check where it cannot
 // change anything) held against the plain steps.
@@ -66,9 +66,9 @@ const std::vector<int> with_std3{nontransitional_std3, transitional_std3};
 TEST(Tr46, MapsByStatusAndMode) {
   expect_cases({
       {"_443._tcp.example.com", without_std3, KAVO_OK, "_443._tcp.example.com"},
-      {"_443._tcp.example.com", with_std3, KAVO_OK, "443.tcp.example.com"},
+      {"_443._tcp.example.com", with_std3, KAVO_DISALLOWED, ""},
       {utf8(U"_\u00FC"), without_std3, KAVO_OK, utf8(U"_\u00FC")},
-      {utf8(U"_\u00FC"), with_std3, KAVO_OK, utf8(U"\u00FC")},
+      {utf8(U"_\u00FC"), with_std3, KAVO_DISALLOWED, ""},
       {utf8(U"With.idn-cname.n\u00E4mchen.example"), every, KAVO_OK,
        utf8(U"with.idn-cname.n\u00E4mchen.example")},
       {utf8(U"\u32FF"), every, KAVO_OK, utf8(U"\u4EE4\u548C")},
@@ -86,14 +86,25 @@ TEST(Tr46, MapsByStatusAndMode) {
        utf8(U"bl\u00E5b\u00E6rgr\u00F8d.no")},
       // U+02DC maps to a space and a combining tilde, U+00BA to "o".
       {utf8(U"\u00E2\u02DC\u00BA"), without_std3, KAVO_OK, utf8(U"\u00E2 \u0303o")},
-      {utf8(U"\u00E2\u02DC\u00BA"), with_std3, KAVO_OK, utf8(U"\u00E2o")},
+      {utf8(U"\u00E2\u02DC\u00BA"), with_std3, KAVO_DISALLOWED, ""},
       {"", every, KAVO_OK, ""},
       {".", every, KAVO_OK, "."},
       {"..", every, KAVO_OK, ".."},
       {"a.", every, KAVO_OK, "a."},
       {"EXAMPLE.Com", every, KAVO_OK, "example.com"},
       {"a b$", without_std3, KAVO_OK, "a b$"},
-      {"a b$", with_std3, KAVO_OK, "ab"},
+      {"a b$", with_std3, KAVO_DISALLOWED, ""},
+      // The STD3 statuses are disallowed under the STD3 rules (UTS #46
+      // section 4 step 1), ASCII or not, mapped or kept without them.
+      {utf8(U"a\u2474.com"), without_std3, KAVO_OK, "a(1).com"},
+      {utf8(U"a\u2474.com"), with_std3, KAVO_DISALLOWED, ""},
+      {utf8(U"a\u00A0b"), without_std3, KAVO_OK, "a b"},
+      {utf8(U"a\u00A0b"), with_std3, KAVO_DISALLOWED, ""},
+      {"xn--te_", with_std3, KAVO_DISALLOWED, ""},
+      // ... as early as a disallowed code point: malformed UTF-8 further on
+      // still wins.
+      {"a_b\xFF", with_std3, KAVO_ENCODING_ERROR, ""},
+      {utf8(U"\u00FC_") + "\xC3", with_std3, KAVO_ENCODING_ERROR, ""},
   });
 }
 
@@ -133,9 +144,8 @@ TEST(Tr46, ALabelsAreDecodedAndChecked) {
       {"xn--", every, KAVO_PUNYCODE_BAD_INPUT, ""},
       {"xn---", every, KAVO_PUNYCODE_BAD_INPUT, ""},
       {"xn--_-eha", without_std3, KAVO_OK, "xn--_-eha"},
-      // The STD3 rules remove "_" first, leaving a Punycode part that starts
-      // with its delimiter.
-      {"xn--_-eha", with_std3, KAVO_PUNYCODE_BAD_INPUT, ""},
+      // Under the STD3 rules "_" is disallowed before any label is decoded.
+      {"xn--_-eha", with_std3, KAVO_DISALLOWED, ""},
       // A non-ASCII byte in the Punycode part does not decode.
       {utf8(U"xn--\u00EFdn"), every, KAVO_PUNYCODE_BAD_INPUT, ""},
       // A decoded A-label is held to the non-transitional criteria, in
@@ -172,7 +182,8 @@ TEST(Tr46, LengthIsCountedAfterMappingAndBeforeNormalisation) {
       {std::string(300, '.'), every, KAVO_TOO_BIG_DOMAIN, ""},
       {fdfa + "aa", without_std3, KAVO_OK, any_output},
       {fdfa + "aaa", without_std3, KAVO_TOO_BIG_DOMAIN, ""},
-      {fdfa + a254, with_std3, KAVO_OK, a254},
+      {fdfa + a254, with_std3, KAVO_DISALLOWED, ""},
+      {std::string(237, 'a') + utf8(U"\uFDFA"), with_std3, KAVO_DISALLOWED, ""},
       {a254 + soft_hyphens, every, KAVO_OK, a254},
       {decomposed, every, KAVO_OK, composed},
       {decomposed + "a", every, KAVO_TOO_BIG_DOMAIN, ""},
@@ -263,7 +274,7 @@ TEST(Tr46Shortcuts, AsciiLabelCheckAgreesWithTheCheckSequence) {
         label.push_back(alphabet[x % std::size(alphabet)]);
       for (int checks : sets) {
         const int want = _kavo_check_label(checks, label.data(), label.size());
-        const int got = tr46_check_ascii_label(checks, label);
+        const int got = tr46_check_ascii_label(checks, std::span<const uint32_t>(label));
         ASSERT_EQ(got, want) << "checks " << checks << " label "
                              << hex(std::u32string(label.begin(), label.end())) << ": got "
                              << code_name(got) << ", want " << code_name(want);

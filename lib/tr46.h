@@ -1,0 +1,82 @@
+// UTS #46 processing (tr46.cpp), split into its steps so that the lookup can
+// walk the mapped domain once: map and normalise the whole domain, then check
+// each label. What each label check finds is returned to the caller, which
+// decides what to do with it.
+#ifndef KAVO_TR46_H
+#define KAVO_TR46_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "internal.h"
+#include "memory.h"
+
+// The most code points the mapped domain may hold (UTS #46 processing stops
+// with KAVO_TOO_BIG_DOMAIN at max_domain_codepoints).
+inline constexpr size_t max_mapped_codepoints = max_domain_codepoints - 1;  // 254
+
+// The mapped and normalised domain. Lives on the caller's stack; only a
+// normalisation that outgrows nfc_local spills to the heap.
+struct tr46_domain {
+  std::array<uint32_t, max_mapped_codepoints + 1> mapped;  // + terminator
+  std::array<uint32_t, 2 * (max_mapped_codepoints + 1)> nfc_local;
+  owned<uint32_t> nfc_heap;
+  const uint32_t *cps = nullptr;  // the normalised domain, terminated by 0
+  size_t len = 0;                 // code points before the terminator
+  bool ascii = false;             // every code point is below U+0080
+};
+
+// UTS #46 section 4 steps 1 and 2 (map, normalise) on a zero-terminated UTF-8
+// domain: KAVO_OK, or KAVO_ENCODING_ERROR, KAVO_DISALLOWED,
+// KAVO_TOO_BIG_DOMAIN, KAVO_MALLOC.
+int tr46_map_domain(const uint8_t *domain, tr46_domain *d, int flags) noexcept;
+// The same for code points that are all scalar values (no zero among them).
+int tr46_map_codepoints(std::span<const uint32_t> domain, tr46_domain *d, int flags) noexcept;
+
+// What UTS #46 section 4 steps 3 and 4 found out about one label.
+struct tr46_label {
+  int check = KAVO_OK;  // the validity check's code (processing goes on)
+  bool alabel = false;  // the label begins with "xn--" and was decoded
+  // The A-label is exactly what the encoder writes for its decoded form
+  // (letters of either case taken as one; _kavo_punycode_decode_canonical).
+  bool canonical = false;
+  size_t decoded_len = 0;
+  std::array<uint32_t, max_label_codepoints> decoded;
+
+  std::span<const uint32_t> decoded_view() const { return {decoded.data(), decoded_len}; }
+};
+
+// UTS #46 section 4 steps 3 and 4 for one label (no dot in it), given as code
+// points of the normalised domain or as the bytes of a mapped ASCII domain.
+// Returns a code that ends processing at once (the A-label does not decode),
+// else KAVO_OK with the findings in *r.
+int tr46_check_label(std::span<const uint32_t> label, int flags, tr46_label *r) noexcept;
+int tr46_check_label(std::span<const uint8_t> label, int flags, tr46_label *r) noexcept;
+
+// _kavo_check_label for a label of code points below U+0080 (or of ASCII
+// bytes) and a check set of the UTS #46 kind (the bits of checks_tr46, the
+// two UTS #46 bits, lenient): the same answer, without table lookups or
+// normalisation.
+template <class Char>
+int tr46_check_ascii_label(int checks, std::span<const Char> label) noexcept;
+
+// The check sets of UTS #46 section 4.1 validation: for a label that is not
+// an A-label, and for a decoded A-label (always non-transitional).
+inline int tr46_checks_plain(int flags) noexcept {
+  return checks_tr46 |
+         ((flags & KAVO_TRANSITIONAL) ? CHECK_TR46_TRANSITIONAL : CHECK_TR46_NONTRANSITIONAL) |
+         ((flags & KAVO_USE_STD3_ASCII_RULES) ? 0 : CHECK_STD3_LENIENT);
+}
+inline int tr46_checks_alabel(int flags) noexcept {
+  return checks_tr46 | CHECK_TR46_NONTRANSITIONAL |
+         ((flags & KAVO_USE_STD3_ASCII_RULES) ? 0 : CHECK_STD3_LENIENT);
+}
+
+// Maps, normalises and validates a whole domain (UTS #46 section 4). On
+// success stores a newly allocated UTF-8 string through out when out is not
+// null.
+int tr46_preprocess(const uint8_t *domain, uint8_t **out, int flags) noexcept;
+
+#endif
