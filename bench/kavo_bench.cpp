@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
@@ -574,6 +575,42 @@ void bench_icu(benchmark::State &state, work w, const string_list *names) {
   finish(state, n, "name", rejects);
 }
 
+// kavo_lookup_u8_buf into a buffer that the caller reuses, as ICU does.
+void bench_kavo_buf(benchmark::State &state, const string_list *names) {
+  const size_t n = names->size();
+  const char *const *p = names->ptrs.data();
+  uint8_t buf[KAVO_LOOKUP_BUF_SIZE];
+  long rejects = 0;
+  for (auto _ : state) {
+    rejects = 0;
+    for (size_t i = 0; i < n; ++i) {
+      rejects += kavo_lookup_u8_buf(reinterpret_cast<const uint8_t *>(p[i]), buf, sizeof buf, 0) !=
+                 KAVO_OK;
+      benchmark::DoNotOptimize(buf);
+    }
+    benchmark::ClobberMemory();
+  }
+  finish(state, n, "name", rejects);
+}
+
+// What handing out a new string costs by itself: measure the name, allocate,
+// copy, release.
+void bench_floor_alloc(benchmark::State &state, const string_list *names) {
+  const size_t n = names->size();
+  const char *const *p = names->ptrs.data();
+  for (auto _ : state) {
+    for (size_t i = 0; i < n; ++i) {
+      const size_t len = std::strlen(p[i]);
+      char *copy = static_cast<char *>(std::malloc(len + 1));
+      std::memcpy(copy, p[i], len + 1);
+      benchmark::DoNotOptimize(copy);
+      std::free(copy);
+    }
+    benchmark::ClobberMemory();
+  }
+  finish(state, n, "name", -1);
+}
+
 // The least any conversion must do: copy the name and lower-case ASCII.
 void bench_floor(benchmark::State &state, const string_list *names) {
   const size_t n = names->size();
@@ -794,6 +831,16 @@ void register_all(corpora &c) {
     summary_rows.push_back({"lookup", name, "names", base + "/kavo", base + "/icu", list->size(),
                             lookup_goal[k++], ""});
   }
+  // The caller-buffer form, beside the same ICU runs.
+  const double buffer_goal[] = {0.2, 0.35, 0, 0};
+  k = 0;
+  for (auto [name, list] : all) {
+    const std::string bench = std::string("lookup_buf/") + name + "/kavo";
+    benchmark::RegisterBenchmark(bench.c_str(), bench_kavo_buf, list);
+    summary_rows.push_back({"lookup into the caller's buffer", name, "names", bench,
+                            std::string("lookup/") + name + "/icu", list->size(), buffer_goal[k++],
+                            ""});
+  }
   for (auto [name, list] : all) {
     const std::string base = std::string("lookup_transitional/") + name;
     benchmark::RegisterBenchmark((base + "/kavo").c_str(), bench_kavo, work::lookup_transitional, list);
@@ -828,6 +875,12 @@ void register_all(corpora &c) {
     benchmark::RegisterBenchmark(bench.c_str(), bench_floor, list);
     summary_rows.push_back({"floor: copy + ASCII lower-case", name, "names", bench, "", list->size(),
                             0, ""});
+  }
+  for (auto [name, list] : all) {
+    const std::string bench = std::string("floor_alloc/") + name;
+    benchmark::RegisterBenchmark(bench.c_str(), bench_floor_alloc, list);
+    summary_rows.push_back({"floor: strlen + malloc + copy + free", name, "names", bench, "",
+                            list->size(), 0, ""});
   }
 }
 

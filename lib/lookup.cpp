@@ -118,38 +118,27 @@ int lookup_codepoints_into(std::span<const uint32_t> src, domain_buffer *buf, si
   return lookup_mapped(d, buf, len, flags);
 }
 
-namespace {
-
-// kavo_lookup_u8_buf for a non-null src, with the length of the result.
-int lookup_to_buffer(const uint8_t *src, uint8_t *dst, size_t dstlen, size_t *len, int flags) {
-  domain_buffer buf;
-  if (int rc = lookup_into(src, &buf, len, flags); rc != KAVO_OK) return rc;
-  if (dst == nullptr) return KAVO_OK;
-  if (*len >= dstlen) return KAVO_TOO_BIG_DOMAIN;
-  std::memcpy(dst, buf.data(), *len + 1);
-  return KAVO_OK;
-}
-
-}  // namespace
-
+// The lookup into the caller's buffer: the same conversion as kavo_lookup_u8,
+// then a copy instead of an allocation.
 extern "C" int kavo_lookup_u8_buf(const uint8_t *src, uint8_t *dst, size_t dstlen,
                                   int flags) noexcept {
   if (src == nullptr) {
     if (dst != nullptr && dstlen > 0) dst[0] = 0;
     return KAVO_OK;
   }
+  domain_buffer buf;
   size_t len = 0;
-  return lookup_to_buffer(src, dst, dstlen, &len, flags);
+  if (int rc = lookup_into(src, &buf, &len, flags); rc != KAVO_OK) return rc;
+  if (dst == nullptr) return KAVO_OK;
+  if (len >= dstlen) return KAVO_TOO_BIG_DOMAIN;
+  std::memcpy(dst, buf.data(), len + 1);
+  return KAVO_OK;
 }
 
-// The buffer form and one allocation.
 extern "C" int kavo_lookup_u8(const uint8_t *src, uint8_t **lookupname, int flags) noexcept {
   if (null_input(src, lookupname)) return KAVO_OK;
   domain_buffer buf;
   size_t len = 0;
-  if (int rc = lookup_to_buffer(src, lookupname != nullptr ? buf.data() : nullptr, buf.size(), &len,
-                                flags);
-      rc != KAVO_OK)
-    return rc;
+  if (int rc = lookup_into(src, &buf, &len, flags); rc != KAVO_OK) return rc;
   return hand_over({reinterpret_cast<const char *>(buf.data()), len}, lookupname);
 }

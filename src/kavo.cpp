@@ -4,6 +4,7 @@
 // results are in the encoding of the current locale.
 #include <error.h>
 #include <uniconv.h>
+#include <uniname.h>
 #include <unistd.h>
 #include <unistr.h>
 
@@ -12,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "kavo.h"
 #include "options.h"
@@ -209,6 +212,116 @@ char *escape_controls(const char *s) {
   return result;
 }
 
+// ---- What failed, and where --------------------------------------------------
+
+// What a character named by a diagnosis did wrong, by the failure's code; null
+// for the codes that are about a label as a whole.
+const char *character_fault(int rc) {
+  switch (rc) {
+    case KAVO_DISALLOWED: return "is not allowed";
+    case KAVO_UNASSIGNED: return "is unassigned";
+    case KAVO_CONTEXTJ:
+    case KAVO_CONTEXTO: return "is not allowed in this context";
+    case KAVO_CONTEXTJ_NO_RULE:
+    case KAVO_CONTEXTO_NO_RULE: return "has no contextual rule";
+    case KAVO_INVALID_TRANSITIONAL: return "is not valid in UTS #46 transitional processing";
+    case KAVO_INVALID_NONTRANSITIONAL: return "is not valid in UTS #46 non-transitional processing";
+    case KAVO_NOT_NFC: return "keeps the label from being in normalization form C";
+    case KAVO_LEADING_COMBINING: return "is a combining mark, which cannot begin a label";
+    case KAVO_DOT_IN_LABEL: return "is a dot inside a label";
+    case KAVO_ALABEL_ROUNDTRIP_FAILED: return "cannot be carried by an A-label";
+    case KAVO_ENCODING_ERROR: return "is no Unicode scalar value";
+    default: return nullptr;
+  }
+}
+
+// UTF-8 text as the user should see it: in the locale's encoding (what it
+// cannot hold as an escape sequence), with control characters escaped.
+std::string shown_text(std::string_view utf8) {
+  const std::string copy(utf8);
+  char *local = u8_strconv_to_encoding(reinterpret_cast<const uint8_t *>(copy.c_str()),
+                                       locale_charset(), iconveh_escape_sequence);
+  if (local == nullptr) return "?";
+  char *escaped = escape_controls(local);
+  std::string out = escaped ? escaped : local;
+  std::free(escaped);
+  std::free(local);
+  return out;
+}
+
+// The bytes of label number `label` of a name in UTF-8, cut as the
+// conversion cuts it: at "." and, when UTS #46 maps them to dots, at U+3002,
+// U+FF0E and U+FF61. Empty when there is no such label.
+std::string_view label_of(std::string_view name, size_t label, bool mapped_dots) {
+  static constexpr std::string_view other_dots[] = {"\u3002", "\uFF0E", "\uFF61"};
+  size_t start = 0;
+  for (size_t i = 0; i <= name.size();) {
+    size_t dot = 0;  // the length of the dot at i, or 0
+    if (i == name.size() || name[i] == '.') {
+      dot = 1;
+    } else if (mapped_dots) {
+      for (std::string_view d : other_dots)
+        if (name.substr(i, d.size()) == d) dot = d.size();
+    }
+    if (dot == 0) {
+      ++i;
+      continue;
+    }
+    if (label == 0) return name.substr(start, i - start);
+    --label;
+    start = i += dot;
+  }
+  return {};
+}
+
+// After the failure line of a lookup or a registration: one line that names
+// the label, and the character where the library can name one, that made the
+// string s (in the locale's encoding) fail with rc. Nothing when the failure
+// is about no single label, or s does not convert to UTF-8.
+void print_diagnosis(const char *s, int rc, int flags, bool registering) {
+  uint8_t *utf8 = u8_strconv_from_encoding(s, locale_charset(), iconveh_error);
+  if (utf8 == nullptr) return;
+  kavo_diagnosis d{};
+  d.size = sizeof d;
+  // The locale entry points normalise to NFC.
+  const int code = registering
+                       ? kavo_diagnose_register(utf8, nullptr, flags | KAVO_NORMALIZE_NFC, &d)
+                       : kavo_diagnose_lookup(utf8, flags | KAVO_NORMALIZE_NFC, &d);
+  const std::string_view name(reinterpret_cast<const char *>(utf8));
+  if (code == rc && d.label != SIZE_MAX) {
+    std::string line = "label " + std::to_string(d.label + 1);
+    const std::string_view label =
+        registering ? name : label_of(name, d.label, !(flags & KAVO_NO_TR46));
+    const size_t label_at = static_cast<size_t>(label.data() - name.data());
+    if (!label.empty() && d.offset >= label_at && d.offset + d.length <= label_at + label.size())
+      line += " \"" + shown_text(label) + "\"";
+    const std::string_view range = name.substr(d.offset, d.length);
+    const char *fault = character_fault(rc);
+    if (d.codepoint != 0 && fault != nullptr) {
+      char cp[16];
+      std::snprintf(cp, sizeof cp, "U+%04X", static_cast<unsigned>(d.codepoint));
+      std::string character = cp;
+      char uname[UNINAME_MAX];
+      if (unicode_character_name(d.codepoint, uname) != nullptr) character += std::string(" ") + uname;
+      // The range is that character, or an A-label that decodes to it.
+      uint32_t first = 0;
+      const int first_len = u8_mbtouc(&first, reinterpret_cast<const uint8_t *>(range.data()),
+                                      range.size());
+      if (first == d.codepoint && static_cast<size_t>(first_len) == range.size())
+        line += ": " + character + " at byte " + std::to_string(d.offset) + " " + fault;
+      else
+        line += ": it decodes to " + character + ", which " + fault;
+    } else if (range.size() != label.size() || range.data() != label.data()) {
+      line += ": \"" + shown_text(range) + "\" at byte " + std::to_string(d.offset) + ": " +
+              kavo_strerror(rc);
+    } else {
+      line += std::string(": ") + kavo_strerror(rc);
+    }
+    error(0, 0, "%s", line.c_str());
+  }
+  std::free(utf8);
+}
+
 // Converts one string of len bytes and prints its result; the first failure
 // ends the program with status 1, after the results printed so far.
 void process_input(char *s, size_t len, const argspec_args_info &args_info, int flags,
@@ -242,8 +355,18 @@ void process_input(char *s, size_t len, const argspec_args_info &args_info, int 
     mode = "toAscii";
     if (!truncated) rc = kavo_to_ascii_lz(s, &result, flags);
   }
-  // error() flushes standard output before it writes the failure line.
-  if (rc != KAVO_OK) error(EXIT_FAILURE, 0, "%s: %s", mode, kavo_strerror(rc));
+  // error() flushes standard output before it writes the failure line. A
+  // person reading standard error (a terminal), or --debug, also gets the
+  // label and the character that failed.
+  if (rc != KAVO_OK) {
+    if (!truncated && !args_info.decode_given &&
+        (args_info.debug_given || isatty(fileno(stderr)))) {
+      error(0, 0, "%s: %s", mode, kavo_strerror(rc));
+      print_diagnosis(s, rc, flags, args_info.register_given != 0);
+      std::exit(EXIT_FAILURE);
+    }
+    error(EXIT_FAILURE, 0, "%s: %s", mode, kavo_strerror(rc));
+  }
 
   const char *output = result ? result : "";
   if (args_info.debug_given) dump("output", output);

@@ -79,7 +79,8 @@ void set_cloexec(int fd) { fcntl(fd, F_SETFD, FD_CLOEXEC); }
 // reaches the tool.
 Outcome run_kavo(const std::vector<std::string> &args, const std::string &input = "",
                  const char *locale = utf8_locale, Input how = Input::pipe,
-                 bool stdout_full = false, rlim_t data_limit = 0, bool stdout_terminal = false) {
+                 bool stdout_full = false, rlim_t data_limit = 0, bool stdout_terminal = false,
+                 bool stderr_terminal = false) {
   Outcome o;
   if (!locale_exists(locale)) {
     ADD_FAILURE() << "the locale " << locale
@@ -128,13 +129,13 @@ Outcome run_kavo(const std::vector<std::string> &args, const std::string &input 
   }
   int child_out = out[1];
   if (stdout_full) child_out = open("/dev/full", O_WRONLY | O_CLOEXEC);
-  if (stdout_terminal) {
-    // Standard output on a pseudo-terminal in raw mode (no "\r" added), read
-    // from its master side in place of the pipe.
+  // Standard output or standard error on a pseudo-terminal in raw mode (no
+  // "\r" added), read from its master side in place of the pipe.
+  auto to_terminal = [](int (&ends)[2]) {
     int tty_master = -1, tty_slave = -1;
     if (openpty(&tty_master, &tty_slave, nullptr, nullptr, nullptr) != 0) {
       ADD_FAILURE() << "openpty: " << std::strerror(errno);
-      return o;
+      return false;
     }
     termios raw;
     tcgetattr(tty_slave, &raw);
@@ -142,12 +143,17 @@ Outcome run_kavo(const std::vector<std::string> &args, const std::string &input 
     tcsetattr(tty_slave, TCSANOW, &raw);
     set_cloexec(tty_master);
     set_cloexec(tty_slave);
-    close(out[0]);
-    close(out[1]);
-    out[0] = tty_master;
-    out[1] = tty_slave;
-    child_out = tty_slave;
+    close(ends[0]);
+    close(ends[1]);
+    ends[0] = tty_master;
+    ends[1] = tty_slave;
+    return true;
+  };
+  if (stdout_terminal) {
+    if (!to_terminal(out)) return o;
+    child_out = out[1];
   }
+  if (stderr_terminal && !to_terminal(err)) return o;
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -345,10 +351,12 @@ struct Case {
   Input how = Input::pipe;
   rlim_t data_limit = 0;
   bool stdout_terminal = false;
+  bool stderr_terminal = false;
 };
 
 void check(const Case &c) {
-  Outcome o = run_kavo(c.args, c.input, c.locale, c.how, false, c.data_limit, c.stdout_terminal);
+  Outcome o = run_kavo(c.args, c.input, c.locale, c.how, false, c.data_limit, c.stdout_terminal,
+                       c.stderr_terminal);
   std::string what = describe(c.args, c.input, c.locale);
   EXPECT_EQ(o.out, c.out) << what << "\nstdout " << hex(o.out) << "\nwanted " << hex(c.out);
   EXPECT_EQ(o.err, c.err) << what;
@@ -474,6 +482,84 @@ TEST_F(Tool, ControlCharactersAreEscapedOnATerminalOnly) {
        .locale = latin1_locale,
        .stdout_terminal = true},
       {.args = {"show w"}, .out = licence_paragraph(4) + "\n", .stdout_terminal = true},
+  };
+  for (const Case &c : cases) check(c);
+}
+
+// After its failure line, a person reading standard error (a terminal), or
+// --debug, is told which label and which character failed; standard error
+// through a pipe gets the failure line alone, as before.
+TEST_F(Tool, FailuresNameTheLabelAndTheCharacterForAPerson) {
+  const std::string disallowed = failure("register", KAVO_DISALLOWED);
+  const Case cases[] = {
+      {.args = {"-r", "Bücher"},
+       .err = disallowed +
+              "kavo: label 1 \"Bücher\": U+0042 LATIN CAPITAL LETTER B at byte 0 is not allowed\n",
+       .status = 1,
+       .stderr_terminal = true},
+      {.args = {"-r", "bü_cher"},
+       .err = disallowed + "kavo: label 1 \"bü_cher\": U+005F LOW LINE at byte 3 is not allowed\n",
+       .status = 1,
+       .stderr_terminal = true},
+      {.args = {"-r", "bücher.example"},
+       .err = disallowed +
+              "kavo: label 1 \"bücher.example\": U+002E FULL STOP at byte 7 is not allowed\n",
+       .status = 1,
+       .stderr_terminal = true},
+      {.args = {"bücher.dé😀"},
+       .err = failure("toAscii", KAVO_DISALLOWED) +
+              "kavo: label 2 \"dé😀\": U+1F600 GRINNING FACE at byte 11 is not allowed\n",
+       .status = 1,
+       .stderr_terminal = true},
+      {.args = {"bü cher.de"},
+       .err = failure("toAscii", KAVO_ALABEL_ROUNDTRIP_FAILED) +
+              "kavo: label 1 \"bü cher\": U+0020 SPACE at byte 3 cannot be carried by an A-label\n",
+       .status = 1,
+       .stderr_terminal = true},
+      {.args = {"a.xn--wca"},
+       .err = failure("toAscii", KAVO_INVALID_NONTRANSITIONAL) +
+              "kavo: label 2 \"xn--wca\": it decodes to U+00DC LATIN CAPITAL LETTER U WITH "
+              "DIAERESIS, which is not valid in UTS #46 non-transitional processing\n",
+       .status = 1,
+       .stderr_terminal = true},
+      {.args = {"a\u3002-b"},
+       .err = failure("toAscii", KAVO_HYPHEN_STARTEND) + "kavo: label 2 \"-b\": " +
+              kavo_strerror(KAVO_HYPHEN_STARTEND) + "\n",
+       .status = 1,
+       .stderr_terminal = true},
+      // Results before the failure are written as usual; a control character
+      // in the label is escaped.
+      {.args = {"--usestd3asciirules", "ok", "a\x1b" "b"},
+       .out = "ok\n",
+       .err = failure("toAscii", KAVO_DISALLOWED) +
+              "kavo: label 1 \"a\\u001Bb\": U+001B at byte 1 is not allowed\n",
+       .status = 1,
+       .stderr_terminal = true},
+      // The locale's encoding: the label shown in it; bytes of the UTF-8 form.
+      {.args = {"-r", "B\xfc" "cher"},
+       .err = disallowed +
+              "kavo: label 1 \"B\xfc" "cher\": U+0042 LATIN CAPITAL LETTER B at byte 0 is not "
+              "allowed\n",
+       .status = 1,
+       .locale = latin1_locale,
+       .stderr_terminal = true},
+      // --debug asks for the line too.
+      {.args = {"--debug", "--usestd3asciirules", "a_b"},
+       .err = "Charset: UTF-8\n" + ascii_dump("input", "a_b") + failure("toAscii", KAVO_DISALLOWED) +
+              "kavo: label 1 \"a_b\": U+005F LOW LINE at byte 1 is not allowed\n",
+       .status = 1},
+      // A failure about no single label, and decoding, get no such line.
+      {.args = {std::string(63, 'a') + "." + std::string(63, 'a') + "." + std::string(63, 'a') +
+                "." + std::string(62, 'a')},
+       .err = failure("toAscii", KAVO_TOO_BIG_DOMAIN),
+       .status = 1,
+       .stderr_terminal = true},
+      {.args = {"-d", "xn--x"},
+       .err = failure("decode", KAVO_PUNYCODE_BAD_INPUT),
+       .status = 1,
+       .stderr_terminal = true},
+      // Through a pipe: the failure line alone.
+      {.args = {"-r", "Bücher"}, .err = disallowed, .status = 1},
   };
   for (const Case &c : cases) check(c);
 }
