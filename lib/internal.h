@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -145,7 +147,15 @@ bool null_input(const void *input, Output **output) noexcept {
 
 // Hands a result to the caller: a newly allocated zero-terminated copy of s,
 // stored through out when the caller asked for one.
-int hand_over(std::string_view s, char **out) noexcept;
+inline int hand_over(std::string_view s, char **out) noexcept {
+  if (out == nullptr) return KAVO_OK;
+  auto *copy = static_cast<char *>(std::malloc(s.size() + 1));
+  if (copy == nullptr) return KAVO_MALLOC;
+  std::memcpy(copy, s.data(), s.size());
+  copy[s.size()] = '\0';
+  *out = copy;
+  return KAVO_OK;
+}
 inline int hand_over(std::string_view s, uint8_t **out) noexcept {
   return hand_over(s, reinterpret_cast<char **>(out));
 }
@@ -341,11 +351,34 @@ inline constexpr int checks_registration = 0x0E5F;  // RFC 5891 section 4
 
 // Runs the selected checks in their fixed order; 0 or the first failure's code.
 int _kavo_check_label(int checks, const uint32_t *label, size_t n) noexcept;
-// Two check sets over one label, each code point read once for both: the
-// answer of _kavo_check_label(first, ...); when that is 0, the answer of
-// _kavo_check_label(second, ...) is stored through second_rc.
-int _kavo_check_label_twice(int first, int second, const uint32_t *label, size_t n,
-                            int *second_rc) noexcept;
+// What the checks ask of the code points of a label, found in one pass that
+// reads each code point's table byte once (codepoint_props). None of it
+// depends on the mode or the leniency, so the facts found for one check set
+// serve another (UTS #46 validation and the lookup's own checks read a label
+// once). Each check then answers from these facts what its own pass over the
+// label would answer; the checks that run rules still visit the positions,
+// but only in a label that holds a code point they apply to.
+struct label_facts {
+  // Bit 8 * property + status index (the low six bits of the table byte) is
+  // set when some code point has that IDNA2008 property and that UTS #46
+  // status index.
+  uint64_t kinds = 0;
+  bool nfc_known = false;      // nfc_quick was found (the set asked for CHECK_NFC)
+  bool nfc_quick = true;       // the NFC quick check passes
+  bool rtl_candidate = false;  // a code point that may_be_rtl
+  // Every code point is PVALID and valid in UTS #46, the quick check passes
+  // and no code point may be right-to-left: then every check after the first
+  // four passes, and the NFC check too (no surrogate or value above U+10FFFF
+  // is PVALID).
+  bool plain = false;
+};
+
+// The facts that the check set needs of a label.
+label_facts find_label_facts(int checks, std::span<const uint32_t> label) noexcept;
+// _kavo_check_label, from facts that find_label_facts found for this label
+// (for any check set).
+int check_label_with_facts(int checks, std::span<const uint32_t> label,
+                           const label_facts &facts) noexcept;
 
 // RFC 5892 Appendix A, one position of a label.
 int _kavo_check_contextj(const uint32_t *label, size_t n, size_t pos) noexcept;

@@ -18,26 +18,6 @@ using label_view = std::span<const uint32_t>;
 
 constexpr uint32_t full_stop = 0x002E;
 
-// What the checks ask of the code points of a label, found in one pass that
-// reads each code point's table byte once (codepoint_props). None of it
-// depends on the check set, so one pass serves both sets of
-// _kavo_check_label_twice. Each check then answers from these facts what its
-// own pass over the label would answer; the checks that run rules still visit
-// the positions, but only in a label that holds a code point they apply to.
-struct label_facts {
-  // Bit 8 * property + status index (the low six bits of the table byte) is
-  // set when some code point has that IDNA2008 property and that UTS #46
-  // status index.
-  uint64_t kinds = 0;
-  bool nfc_quick = true;       // the NFC quick check passes (looked at only when asked for)
-  bool rtl_candidate = false;  // a code point that may_be_rtl
-  // Every code point is PVALID and valid in UTS #46, the quick check passes
-  // and no code point may be right-to-left: then every check after the first
-  // four passes, and the NFC check too (no surrogate or value above U+10FFFF
-  // is PVALID).
-  bool plain = false;
-};
-
 constexpr unsigned kinds_bits = props_status_mask | 0x07u << props_property_shift;
 
 // The status indices (bit i for index i) of the code points with a property.
@@ -76,6 +56,7 @@ label_facts find_facts(label_view label, bool nfc) {
     not_starter |= props ^ props_ccc_zero;
     f.rtl_candidate |= may_be_rtl(cp);
   }
+  f.nfc_known = nfc;
   if (nfc && (not_starter & (props_nfc_qc | props_ccc_zero)) != 0)
     f.nfc_quick = nfc_quick_check(label.data(), label.size()) != 0;
   f.plain = (f.kinds & ~plain_kind()) == 0 && f.nfc_quick && !f.rtl_candidate;
@@ -211,13 +192,13 @@ int _kavo_check_label(int checks, const uint32_t *label, size_t n) noexcept {
   return run_checks(checks, view, facts_for(checks, view));
 }
 
-int _kavo_check_label_twice(int first, int second, const uint32_t *label, size_t n,
-                            int *second_rc) noexcept {
-  const label_view view(label, n);
-  // One pass finds the facts of both sets (they do not depend on the mode or
-  // the leniency).
-  const label_facts facts = facts_for(first | second, view);
-  if (int rc = run_checks(first, view, facts); rc != KAVO_OK) return rc;
-  *second_rc = run_checks(second, view, facts);
-  return KAVO_OK;
+label_facts find_label_facts(int checks, std::span<const uint32_t> label) noexcept {
+  return find_facts(label, (checks & CHECK_NFC) != 0);
+}
+
+int check_label_with_facts(int checks, std::span<const uint32_t> label,
+                           const label_facts &facts) noexcept {
+  // Facts found for a set without the NFC check know nothing of NFC.
+  if ((checks & CHECK_NFC) && !facts.nfc_known) return run_checks(checks, label, facts_for(checks, label));
+  return run_checks(checks, label, facts);
 }
