@@ -34,7 +34,7 @@ struct label_facts {
   // status index.
   uint64_t kinds = 0;
   bool nfc_quick = true;       // the NFC quick check passes (looked at only when asked for)
-  bool rtl_candidate = false;  // a code point that may_be_rtl
+  bool rtl_candidate = false;  // a code point that may_be_rtl (under the ranges in force)
   // Every code point is PVALID and valid in UTS #46, the quick check passes
   // and no code point may be right-to-left: then every check after the first
   // four passes, and the NFC check too (no surrogate or value above U+10FFFF
@@ -71,14 +71,14 @@ uint64_t plain_kind() { return uint64_t{1} << (codepoint_props('a') & kinds_bits
 // A label whose code points are all starters with NFC_Quick_Check Yes (the
 // bits of codepoint_props say which) passes the quick check; any other label
 // asks nfc_quick_check, when the NFC check is wanted (nfc).
-label_facts find_facts(label_view label, bool nfc) {
+label_facts find_facts(label_view label, bool nfc, unistring_ranges ranges) {
   label_facts f;
   unsigned not_starter = 0;  // bit 7: not known to be of class 0; bit 6: QC No or Maybe
   for (uint32_t cp : label) {
     const uint8_t props = codepoint_props(cp);
     f.kinds |= uint64_t{1} << (props & kinds_bits);
     not_starter |= props ^ props_ccc_zero;
-    f.rtl_candidate |= may_be_rtl(cp);
+    f.rtl_candidate |= may_be_rtl(cp, ranges);
   }
   if (nfc && (not_starter & (props_nfc_qc | props_ccc_zero)) != 0)
     f.nfc_quick = nfc_quick_check(label.data(), label.size()) != 0;
@@ -92,9 +92,9 @@ constexpr int checks_using_facts =
     CHECK_CONTEXTO_HAS_RULE | CHECK_CONTEXTO_RULE | CHECK_UNASSIGNED | CHECK_BIDI |
     CHECK_TR46_TRANSITIONAL | CHECK_TR46_NONTRANSITIONAL;
 
-label_facts facts_for(int checks, label_view label) {
+label_facts facts_for(int checks, label_view label, unistring_ranges ranges) {
   if (!(checks & checks_using_facts)) return {};
-  return find_facts(label, (checks & CHECK_NFC) != 0);
+  return find_facts(label, (checks & CHECK_NFC) != 0, ranges);
 }
 
 // UTS #46 section 4.1 criterion 1: the label is in NFC. (Out of line, as is
@@ -124,22 +124,9 @@ int check_hyphen_startend(label_view label) {
              : KAVO_OK;
 }
 
-// False for code points that libunistring does not put in General_Category
-// M: none lies below U+0300 (the first combining mark), in U+0370..U+0590
-// (Greek, Cyrillic, Armenian) but for U+0483..U+0489, in U+3100..U+A63F
-// (Bopomofo to Yi and Lisu) or in U+AC00..U+FAFF (Hangul to the CJK
-// compatibility ideographs). The tests hold this against the linked
-// libunistring for every code point.
-bool may_be_mark(uint32_t cp) {
-  if (cp < 0x0300) return false;
-  if (cp < 0x0370) return true;
-  if (cp <= 0x0590) return cp >= 0x0483 && cp <= 0x0489;
-  return !(cp >= 0x3100 && cp <= 0xA63F) && !(cp >= 0xAC00 && cp <= 0xFAFF);
-}
-
 // RFC 5891 section 4.2.3.2, UTS #46 section 4.1 criterion 5.
-int check_leading_combining(label_view label) {
-  return !label.empty() && may_be_mark(label.front()) &&
+int check_leading_combining(label_view label, unistring_ranges ranges) {
+  return !label.empty() && may_be_mark(label.front(), ranges) &&
                  uc_is_general_category(label.front(), UC_CATEGORY_M)
              ? KAVO_LEADING_COMBINING
              : KAVO_OK;
@@ -170,7 +157,8 @@ int check_contexto_rule(label_view label) {
 }
 
 // The checks after the first four, for a label that is not plain.
-[[gnu::noinline]] int check_by_facts(int checks, label_view view, const label_facts &f) {
+[[gnu::noinline]] int check_by_facts(int checks, label_view view, const label_facts &f,
+                                     unistring_ranges ranges) {
   const bool tr46 = (checks & (CHECK_TR46_TRANSITIONAL | CHECK_TR46_NONTRANSITIONAL)) != 0;
   // Transitional wins when both modes are asked for.
   const bool transitional = (checks & CHECK_TR46_TRANSITIONAL) != 0;
@@ -194,7 +182,7 @@ int check_contexto_rule(label_view label) {
   if ((checks & CHECK_UNASSIGNED) && (f.kinds >> (8 * UNASSIGNED)) != 0) return KAVO_UNASSIGNED;
   // A label without R, AL and AN passes the bidi rule unexamined.
   if ((checks & CHECK_BIDI) && f.rtl_candidate)
-    if (int rc = _kavo_check_bidi(view.data(), view.size()); rc != KAVO_OK) return rc;
+    if (int rc = _kavo_check_bidi(view.data(), view.size(), ranges); rc != KAVO_OK) return rc;
   if (tr46) {
     // UTS #46 section 4.1: a dot anywhere is reported before any status.
     if (std::find(view.begin(), view.end(), full_stop) != view.end()) return KAVO_DOT_IN_LABEL;
@@ -209,8 +197,9 @@ int check_contexto_rule(label_view label) {
   return KAVO_OK;
 }
 
-// The check sequence, f being the facts of the label (facts_for checks).
-int run_checks(int checks, label_view view, const label_facts &f) {
+// The check sequence, f being the facts of the label (facts_for checks and
+// the same ranges).
+int run_checks(int checks, label_view view, const label_facts &f, unistring_ranges ranges) {
   if ((checks & CHECK_NFC) && !f.plain)
     if (int rc = check_nfc(view, f); rc != KAVO_OK) return rc;
   if (checks & CHECK_2HYPHEN)
@@ -218,24 +207,30 @@ int run_checks(int checks, label_view view, const label_facts &f) {
   if (checks & CHECK_HYPHEN_STARTEND)
     if (int rc = check_hyphen_startend(view); rc != KAVO_OK) return rc;
   if (checks & CHECK_LEADING_COMBINING)
-    if (int rc = check_leading_combining(view); rc != KAVO_OK) return rc;
-  return f.plain ? KAVO_OK : check_by_facts(checks, view, f);
+    if (int rc = check_leading_combining(view, ranges); rc != KAVO_OK) return rc;
+  return f.plain ? KAVO_OK : check_by_facts(checks, view, f, ranges);
 }
 
 }  // namespace
 
-int _kavo_check_label(int checks, const uint32_t *label, size_t n) noexcept {
+int _kavo_check_label(int checks, const uint32_t *label, size_t n,
+                      unistring_ranges ranges) noexcept {
   const label_view view(label, n);
-  return run_checks(checks, view, facts_for(checks, view));
+  return run_checks(checks, view, facts_for(checks, view, ranges), ranges);
+}
+
+int _kavo_check_label(int checks, const uint32_t *label, size_t n) noexcept {
+  return _kavo_check_label(checks, label, n, linked_unistring_ranges());
 }
 
 int _kavo_check_label_twice(int first, int second, const uint32_t *label, size_t n,
                             int *second_rc) noexcept {
   const label_view view(label, n);
+  const unistring_ranges ranges = linked_unistring_ranges();
   // One pass finds the facts of both sets (they do not depend on the mode or
   // the leniency).
-  const label_facts facts = facts_for(first | second, view);
-  if (int rc = run_checks(first, view, facts); rc != KAVO_OK) return rc;
-  *second_rc = run_checks(second, view, facts);
+  const label_facts facts = facts_for(first | second, view, ranges);
+  if (int rc = run_checks(first, view, facts, ranges); rc != KAVO_OK) return rc;
+  *second_rc = run_checks(second, view, facts, ranges);
   return KAVO_OK;
 }
