@@ -71,7 +71,8 @@ uint64_t plain_kind() { return uint64_t{1} << (codepoint_props('a') & kinds_bits
 // A label whose code points are all starters with NFC_Quick_Check Yes (the
 // bits of codepoint_props say which) passes the quick check; any other label
 // asks nfc_quick_check, when the NFC check is wanted (nfc).
-label_facts find_facts(label_view label, bool nfc, unistring_ranges ranges) {
+template <unistring_ranges ranges>
+label_facts find_facts(label_view label, bool nfc) {
   label_facts f;
   unsigned not_starter = 0;  // bit 7: not known to be of class 0; bit 6: QC No or Maybe
   for (uint32_t cp : label) {
@@ -92,9 +93,10 @@ constexpr int checks_using_facts =
     CHECK_CONTEXTO_HAS_RULE | CHECK_CONTEXTO_RULE | CHECK_UNASSIGNED | CHECK_BIDI |
     CHECK_TR46_TRANSITIONAL | CHECK_TR46_NONTRANSITIONAL;
 
-label_facts facts_for(int checks, label_view label, unistring_ranges ranges) {
+template <unistring_ranges ranges>
+label_facts facts_for(int checks, label_view label) {
   if (!(checks & checks_using_facts)) return {};
-  return find_facts(label, (checks & CHECK_NFC) != 0, ranges);
+  return find_facts<ranges>(label, (checks & CHECK_NFC) != 0);
 }
 
 // UTS #46 section 4.1 criterion 1: the label is in NFC. (Out of line, as is
@@ -125,7 +127,8 @@ int check_hyphen_startend(label_view label) {
 }
 
 // RFC 5891 section 4.2.3.2, UTS #46 section 4.1 criterion 5.
-int check_leading_combining(label_view label, unistring_ranges ranges) {
+template <unistring_ranges ranges>
+int check_leading_combining(label_view label) {
   return !label.empty() && may_be_mark(label.front(), ranges) &&
                  uc_is_general_category(label.front(), UC_CATEGORY_M)
              ? KAVO_LEADING_COMBINING
@@ -157,8 +160,8 @@ int check_contexto_rule(label_view label) {
 }
 
 // The checks after the first four, for a label that is not plain.
-[[gnu::noinline]] int check_by_facts(int checks, label_view view, const label_facts &f,
-                                     unistring_ranges ranges) {
+template <unistring_ranges ranges>
+[[gnu::noinline]] int check_by_facts(int checks, label_view view, const label_facts &f) {
   const bool tr46 = (checks & (CHECK_TR46_TRANSITIONAL | CHECK_TR46_NONTRANSITIONAL)) != 0;
   // Transitional wins when both modes are asked for.
   const bool transitional = (checks & CHECK_TR46_TRANSITIONAL) != 0;
@@ -197,9 +200,9 @@ int check_contexto_rule(label_view label) {
   return KAVO_OK;
 }
 
-// The check sequence, f being the facts of the label (facts_for checks and
-// the same ranges).
-int run_checks(int checks, label_view view, const label_facts &f, unistring_ranges ranges) {
+// The check sequence, f being the facts of the label (facts_for checks).
+template <unistring_ranges ranges>
+int run_checks(int checks, label_view view, const label_facts &f) {
   if ((checks & CHECK_NFC) && !f.plain)
     if (int rc = check_nfc(view, f); rc != KAVO_OK) return rc;
   if (checks & CHECK_2HYPHEN)
@@ -207,8 +210,36 @@ int run_checks(int checks, label_view view, const label_facts &f, unistring_rang
   if (checks & CHECK_HYPHEN_STARTEND)
     if (int rc = check_hyphen_startend(view); rc != KAVO_OK) return rc;
   if (checks & CHECK_LEADING_COMBINING)
-    if (int rc = check_leading_combining(view, ranges); rc != KAVO_OK) return rc;
-  return f.plain ? KAVO_OK : check_by_facts(checks, view, f, ranges);
+    if (int rc = check_leading_combining<ranges>(view); rc != KAVO_OK) return rc;
+  return f.plain ? KAVO_OK : check_by_facts<ranges>(checks, view, f);
+}
+
+// _kavo_check_label and _kavo_check_label_twice under the ranges given. Each
+// way is compiled on its own, so that the one under proven ranges tests no
+// more than the ranges themselves; the other is kept out of line, so that
+// the entry points stay as small as they were.
+template <unistring_ranges ranges>
+int check_label(int checks, label_view view) {
+  return run_checks<ranges>(checks, view, facts_for<ranges>(checks, view));
+}
+
+template <unistring_ranges ranges>
+int check_label_twice(int first, int second, label_view view, int *second_rc) {
+  // One pass finds the facts of both sets (they do not depend on the mode or
+  // the leniency).
+  const label_facts facts = facts_for<ranges>(first | second, view);
+  if (int rc = run_checks<ranges>(first, view, facts); rc != KAVO_OK) return rc;
+  *second_rc = run_checks<ranges>(second, view, facts);
+  return KAVO_OK;
+}
+
+[[gnu::noinline]] int check_label_not_proven(int checks, label_view view) {
+  return check_label<unistring_ranges::not_proven>(checks, view);
+}
+
+[[gnu::noinline]] int check_label_twice_not_proven(int first, int second, label_view view,
+                                                   int *second_rc) {
+  return check_label_twice<unistring_ranges::not_proven>(first, second, view, second_rc);
 }
 
 }  // namespace
@@ -216,7 +247,8 @@ int run_checks(int checks, label_view view, const label_facts &f, unistring_rang
 int _kavo_check_label(int checks, const uint32_t *label, size_t n,
                       unistring_ranges ranges) noexcept {
   const label_view view(label, n);
-  return run_checks(checks, view, facts_for(checks, view, ranges), ranges);
+  if (ranges != unistring_ranges::proven) return check_label_not_proven(checks, view);
+  return check_label<unistring_ranges::proven>(checks, view);
 }
 
 int _kavo_check_label(int checks, const uint32_t *label, size_t n) noexcept {
@@ -226,11 +258,7 @@ int _kavo_check_label(int checks, const uint32_t *label, size_t n) noexcept {
 int _kavo_check_label_twice(int first, int second, const uint32_t *label, size_t n,
                             int *second_rc) noexcept {
   const label_view view(label, n);
-  const unistring_ranges ranges = linked_unistring_ranges();
-  // One pass finds the facts of both sets (they do not depend on the mode or
-  // the leniency).
-  const label_facts facts = facts_for(first | second, view, ranges);
-  if (int rc = run_checks(first, view, facts, ranges); rc != KAVO_OK) return rc;
-  *second_rc = run_checks(second, view, facts, ranges);
-  return KAVO_OK;
+  if (linked_unistring_ranges() != unistring_ranges::proven)
+    return check_label_twice_not_proven(first, second, view, second_rc);
+  return check_label_twice<unistring_ranges::proven>(first, second, view, second_rc);
 }
