@@ -149,13 +149,17 @@ TEST(CheckLabelAgainstPlainSteps, FactsOfOneSetServeAnother) {
     for (const auto &pair : pairs) {
       const int first = rng() % 4 == 0 ? static_cast<int>(rng() & 0x7FFF) : pair[0];
       const int second = rng() % 4 == 0 ? static_cast<int>(rng() & 0x7FFF) : pair[1];
-      const label_facts facts = find_label_facts(first, view);
-      const int got = check_label_with_facts(first, view, facts);
       const int want = reference::check_label(first, data, label.size());
-      ASSERT_EQ(got, want) << checks_hex(first) << " " << hex(label);
-      ASSERT_EQ(check_label_with_facts(second, view, facts),
-                reference::check_label(second, data, label.size()))
-          << checks_hex(first) << " then " << checks_hex(second) << " " << hex(label);
+      const int want_second = reference::check_label(second, data, label.size());
+      // Under the ranges of the linked libunistring, and asking it for every
+      // code point.
+      for (auto ranges : {linked_unistring_ranges(), unistring_ranges::not_proven}) {
+        const label_facts facts = find_label_facts(first, view, ranges);
+        ASSERT_EQ(check_label_with_facts(first, view, facts, ranges), want)
+            << checks_hex(first) << " " << hex(label);
+        ASSERT_EQ(check_label_with_facts(second, view, facts, ranges), want_second)
+            << checks_hex(first) << " then " << checks_hex(second) << " " << hex(label);
+      }
     }
   }
 }
