@@ -416,9 +416,22 @@ enum check_bits : int {
 };
 
 // Check sets used by the callers of _kavo_check_label.
-inline constexpr int checks_lookup = 0x0D5B;        // label conversion to ASCII
-inline constexpr int checks_tr46 = 0x000F;          // + a TR46 bit (+ lenient)
-inline constexpr int checks_registration = 0x0E5F;  // RFC 5891 section 4
+// The label conversion to ASCII (RFC 5891 section 5.4): no hyphen test at the
+// ends, and a CONTEXTO code point needs a rule but the rule does not run.
+inline constexpr int checks_lookup = CHECK_NFC | CHECK_2HYPHEN | CHECK_LEADING_COMBINING |
+                                     CHECK_DISALLOWED | CHECK_CONTEXTJ_RULE |
+                                     CHECK_CONTEXTO_HAS_RULE | CHECK_UNASSIGNED | CHECK_BIDI;
+static_assert(checks_lookup == 0x0D5B);
+// UTS #46 section 4.1 criteria 1 to 3 and 5; the caller adds a UTS #46 mode
+// bit and, without the STD3 rules, the leniency.
+inline constexpr int checks_tr46 =
+    CHECK_NFC | CHECK_2HYPHEN | CHECK_HYPHEN_STARTEND | CHECK_LEADING_COMBINING;
+static_assert(checks_tr46 == 0x000F);
+// Registration (RFC 5891 section 4.2), CONTEXTO rules included.
+inline constexpr int checks_registration =
+    CHECK_NFC | CHECK_2HYPHEN | CHECK_HYPHEN_STARTEND | CHECK_LEADING_COMBINING |
+    CHECK_DISALLOWED | CHECK_CONTEXTJ_RULE | CHECK_CONTEXTO_RULE | CHECK_UNASSIGNED | CHECK_BIDI;
+static_assert(checks_registration == 0x0E5F);
 
 // Runs the selected checks in their fixed order; 0 or the first failure's code.
 // The form without a ranges argument uses linked_unistring_ranges().
