@@ -181,12 +181,19 @@ int label_step(uint8_t *name, size_t start, size_t end, bool last, int flags, in
                int *lookup_err) {
   const std::span<uint8_t> label(name + start, end - start);
   tr46_label r;
-  // UTS #46 stops before the empty label after a final dot (or of an empty
-  // name); the conversion handles it.
-  if (!last || !label.empty()) {
+  if (has_alabel_prefix(std::span<const uint8_t>(label))) {
     if (int rc = tr46_check_label(std::span<const uint8_t>(label), flags, &r); rc != KAVO_OK)
       return rc;
     if (r.check != KAVO_OK) *tr46_err = r.check;
+  } else if (!last || !label.empty()) {
+    // UTS #46 stops before the empty label after a final dot (or of an empty
+    // name); the conversion handles it. Of its checks only the hyphen rules
+    // can fail a mapped label of ASCII bytes: no capital is left, and any
+    // other byte that is not valid is disallowed_STD3_valid, refused in
+    // mapping under the STD3 rules and accepted by the lenient check without
+    // them (tr46_check_ascii_label would find the same).
+    if (int rc = check_hyphen_rules(std::span<const uint8_t>(label)); rc != KAVO_OK)
+      *tr46_err = rc;
   }
   if (*tr46_err != KAVO_OK || *lookup_err != KAVO_OK) return KAVO_OK;
   if (r.alabel && !(flags & KAVO_NO_ALABEL_ROUNDTRIP)) {

@@ -36,14 +36,18 @@ bidi_effect in_rtl_label(int cls) {
 
 }  // namespace
 
-bool has_rtl_character(const uint32_t *label, size_t n) noexcept {
+bool has_rtl_character(const uint32_t *label, size_t n, unistring_ranges ranges) noexcept {
   // Only a code point that may_be_rtl is worth asking libunistring about.
   for (size_t i = 0; i < n; ++i)
-    if (may_be_rtl(label[i]) && is_rtl_class(uc_bidi_category(label[i]))) return true;
+    if (may_be_rtl(label[i], ranges) && is_rtl_class(uc_bidi_category(label[i]))) return true;
   return false;
 }
 
-int _kavo_check_bidi(const uint32_t *label, size_t n) noexcept {
+bool has_rtl_character(const uint32_t *label, size_t n) noexcept {
+  return has_rtl_character(label, n, linked_unistring_ranges());
+}
+
+int _kavo_check_bidi(const uint32_t *label, size_t n, unistring_ranges ranges) noexcept {
   if (n == 0) return KAVO_OK;
   // Rule 1: the first character decides the label's direction. A label that
   // begins with anything but R or AL passes exactly when it holds no R, AL or
@@ -52,7 +56,8 @@ int _kavo_check_bidi(const uint32_t *label, size_t n) noexcept {
   // label) or with another class (rule 1).
   const int first = uc_bidi_category(label[0]);
   if (first != UC_BIDI_R && first != UC_BIDI_AL)
-    return is_rtl_class(first) || has_rtl_character(label + 1, n - 1) ? KAVO_BIDI : KAVO_OK;
+    return is_rtl_class(first) || has_rtl_character(label + 1, n - 1, ranges) ? KAVO_BIDI
+                                                                                : KAVO_OK;
 
   // Rules 2 and 3. The label ends properly when its last code point may end
   // it; a trailing NSM counts as such whatever stands before it.
@@ -70,4 +75,8 @@ int _kavo_check_bidi(const uint32_t *label, size_t n) noexcept {
     }
   }
   return ends_properly ? KAVO_OK : KAVO_BIDI;
+}
+
+int _kavo_check_bidi(const uint32_t *label, size_t n) noexcept {
+  return _kavo_check_bidi(label, n, linked_unistring_ranges());
 }

@@ -1,6 +1,4 @@
-// Result texts, memory release, results handed to the caller and the
-// version check.
-#include <cstdlib>
+// Result texts, memory release and the version check.
 #include <cstring>
 #include <string.h>  // strverscmp (GNU)
 
@@ -74,16 +72,6 @@ extern "C" const char *kavo_strerror_symbol(int rc) noexcept {
 }
 
 extern "C" void kavo_free(void *ptr) noexcept { _kavo_release(ptr); }
-
-int hand_over(std::string_view s, char **out) noexcept {
-  if (out == nullptr) return KAVO_OK;
-  auto *copy = static_cast<char *>(std::malloc(s.size() + 1));
-  if (copy == nullptr) return KAVO_MALLOC;
-  std::memcpy(copy, s.data(), s.size());
-  copy[s.size()] = '\0';
-  *out = copy;
-  return KAVO_OK;
-}
 
 extern "C" const char *kavo_check_version(const char *req_version) noexcept {
   if (req_version == nullptr || strverscmp(req_version, library_version) <= 0)

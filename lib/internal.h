@@ -7,8 +7,12 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <span>
 #include <string_view>
+
+#include <unistring/version.h>
 
 #include "kavo.h"
 
@@ -145,7 +149,15 @@ bool null_input(const void *input, Output **output) noexcept {
 
 // Hands a result to the caller: a newly allocated zero-terminated copy of s,
 // stored through out when the caller asked for one.
-int hand_over(std::string_view s, char **out) noexcept;
+inline int hand_over(std::string_view s, char **out) noexcept {
+  if (out == nullptr) return KAVO_OK;
+  auto *copy = static_cast<char *>(std::malloc(s.size() + 1));
+  if (copy == nullptr) return KAVO_MALLOC;
+  std::memcpy(copy, s.data(), s.size());
+  copy[s.size()] = '\0';
+  *out = copy;
+  return KAVO_OK;
+}
 inline int hand_over(std::string_view s, uint8_t **out) noexcept {
   return hand_over(s, reinterpret_cast<char **>(out));
 }
@@ -314,6 +326,75 @@ inline unsigned props_property(uint8_t props) noexcept {
 }
 
 // ---------------------------------------------------------------------------
+// Shortcuts over libunistring's character properties
+//
+// Two range tests spare the label checks most of their questions to
+// libunistring: may_be_rtl and may_be_mark are false only where
+// uc_bidi_category gives no R, AL or AN, and uc_is_general_category finds no
+// M. Unicode promises neither (a new version may place a mark or a
+// right-to-left letter anywhere, and libunistring classes some unassigned
+// code points by their block), so the ranges were proven, code point by code
+// point, against one libunistring release only. They stand in for
+// libunistring only when the release linked at run time is that one; with
+// any other the checks ask libunistring about every code point. The tests
+// hold the ranges against the linked libunistring for every code point when
+// it is the proven release, and the checks' answers either way.
+// ---------------------------------------------------------------------------
+
+// _libunistring_version ((major << 16) + (minor << 8) + subminor) of the
+// release the ranges were proven against: libunistring 1.0.
+inline constexpr int unistring_proven_version = 0x010000;
+
+// Whether the ranges may stand in for libunistring's answers.
+enum class unistring_ranges : bool { not_proven, proven };
+
+// The answer for a libunistring release, given by its _libunistring_version.
+constexpr unistring_ranges unistring_ranges_for(int version) noexcept {
+  return version == unistring_proven_version ? unistring_ranges::proven
+                                             : unistring_ranges::not_proven;
+}
+
+// The answer for the release linked at run time (a load of its version).
+inline unistring_ranges linked_unistring_ranges() noexcept {
+  return unistring_ranges_for(_libunistring_version);
+}
+
+// Under the proven release, true for every code point to which
+// uc_bidi_category gives the class R, AL or AN (and for some others). Those
+// lie in the blocks of the right-to-left scripts (U+0590..U+08FF,
+// U+FB1D..U+FEFF, U+10800..U+10FFF, U+1E800..U+1EFFF), plus U+200F
+// RIGHT-TO-LEFT MARK and U+2065, unassigned, which libunistring 1.0 classes
+// AL (as it does the unassigned code points of U+FE10..U+FE6F).
+inline bool may_be_rtl(uint32_t cp) noexcept {
+  if (cp < 0x0590) return false;
+  if (cp <= 0x08FF) return true;
+  if (cp < 0xFB1D) return cp == 0x200F || cp == 0x2065;
+  if (cp <= 0xFEFF) return true;
+  return (cp >= 0x10800 && cp <= 0x10FFF) || (cp >= 0x1E800 && cp <= 0x1EFFF);
+}
+
+// Under the proven release, false for code points that uc_is_general_category
+// does not put in M: none lies below U+0300 (the first combining mark), in
+// U+0370..U+0590 (Greek, Cyrillic, Armenian) but for U+0483..U+0489, in
+// U+3100..U+A63F (Bopomofo to Yi and Lisu) or in U+AC00..U+FAFF (Hangul to
+// the CJK compatibility ideographs).
+inline bool may_be_mark(uint32_t cp) noexcept {
+  if (cp < 0x0300) return false;
+  if (cp < 0x0370) return true;
+  if (cp <= 0x0590) return cp >= 0x0483 && cp <= 0x0489;
+  return !(cp >= 0x3100 && cp <= 0xA63F) && !(cp >= 0xAC00 && cp <= 0xFAFF);
+}
+
+// The same questions for any release: false only where the ranges are proven
+// and rule the code point out.
+inline bool may_be_rtl(uint32_t cp, unistring_ranges ranges) noexcept {
+  return ranges == unistring_ranges::not_proven || may_be_rtl(cp);
+}
+inline bool may_be_mark(uint32_t cp, unistring_ranges ranges) noexcept {
+  return ranges == unistring_ranges::not_proven || may_be_mark(cp);
+}
+
+// ---------------------------------------------------------------------------
 // Label checks (label_checks.cpp, context_rules.cpp, bidi.cpp)
 // ---------------------------------------------------------------------------
 enum check_bits : int {
@@ -335,17 +416,61 @@ enum check_bits : int {
 };
 
 // Check sets used by the callers of _kavo_check_label.
-inline constexpr int checks_lookup = 0x0D5B;        // label conversion to ASCII
-inline constexpr int checks_tr46 = 0x000F;          // + a TR46 bit (+ lenient)
-inline constexpr int checks_registration = 0x0E5F;  // RFC 5891 section 4
+// The label conversion to ASCII (RFC 5891 section 5.4): no hyphen test at the
+// ends, and a CONTEXTO code point needs a rule but the rule does not run.
+inline constexpr int checks_lookup = CHECK_NFC | CHECK_2HYPHEN | CHECK_LEADING_COMBINING |
+                                     CHECK_DISALLOWED | CHECK_CONTEXTJ_RULE |
+                                     CHECK_CONTEXTO_HAS_RULE | CHECK_UNASSIGNED | CHECK_BIDI;
+static_assert(checks_lookup == 0x0D5B);
+// UTS #46 section 4.1 criteria 1 to 3 and 5; the caller adds a UTS #46 mode
+// bit and, without the STD3 rules, the leniency.
+inline constexpr int checks_tr46 =
+    CHECK_NFC | CHECK_2HYPHEN | CHECK_HYPHEN_STARTEND | CHECK_LEADING_COMBINING;
+static_assert(checks_tr46 == 0x000F);
+// Registration (RFC 5891 section 4.2), CONTEXTO rules included.
+inline constexpr int checks_registration =
+    CHECK_NFC | CHECK_2HYPHEN | CHECK_HYPHEN_STARTEND | CHECK_LEADING_COMBINING |
+    CHECK_DISALLOWED | CHECK_CONTEXTJ_RULE | CHECK_CONTEXTO_RULE | CHECK_UNASSIGNED | CHECK_BIDI;
+static_assert(checks_registration == 0x0E5F);
 
 // Runs the selected checks in their fixed order; 0 or the first failure's code.
+// The form without a ranges argument uses linked_unistring_ranges().
 int _kavo_check_label(int checks, const uint32_t *label, size_t n) noexcept;
-// Two check sets over one label, each code point read once for both: the
-// answer of _kavo_check_label(first, ...); when that is 0, the answer of
-// _kavo_check_label(second, ...) is stored through second_rc.
-int _kavo_check_label_twice(int first, int second, const uint32_t *label, size_t n,
-                            int *second_rc) noexcept;
+int _kavo_check_label(int checks, const uint32_t *label, size_t n,
+                      unistring_ranges ranges) noexcept;
+// What the checks ask of the code points of a label, found in one pass that
+// reads each code point's table byte once (codepoint_props). None of it
+// depends on the mode or the leniency, so the facts found for one check set
+// serve another (UTS #46 validation and the lookup's own checks read a label
+// once). Each check then answers from these facts what its own pass over the
+// label would answer; the checks that run rules still visit the positions,
+// but only in a label that holds a code point they apply to.
+struct label_facts {
+  // Bit 8 * property + status index (the low six bits of the table byte) is
+  // set when some code point has that IDNA2008 property and that UTS #46
+  // status index.
+  uint64_t kinds = 0;
+  bool nfc_known = false;      // nfc_quick was found (the set asked for CHECK_NFC)
+  bool nfc_quick = true;       // the NFC quick check passes
+  bool rtl_candidate = false;  // a code point that may_be_rtl
+  // Every code point is PVALID and valid in UTS #46, the quick check passes
+  // and no code point may be right-to-left: then every check after the first
+  // four passes, and the NFC check too (no surrogate or value above U+10FFFF
+  // is PVALID).
+  bool plain = false;
+};
+
+// The facts that the check set needs of a label.
+label_facts find_label_facts(int checks, std::span<const uint32_t> label) noexcept;
+// _kavo_check_label, from facts that find_label_facts found for this label
+// (for any check set).
+int check_label_with_facts(int checks, std::span<const uint32_t> label,
+                           const label_facts &facts) noexcept;
+// The same under the ranges given (both calls under the same ranges).
+label_facts find_label_facts(int checks, std::span<const uint32_t> label,
+                             unistring_ranges ranges) noexcept;
+int check_label_with_facts(int checks, std::span<const uint32_t> label, const label_facts &facts,
+                           unistring_ranges ranges) noexcept;
 
 // RFC 5892 Appendix A, one position of a label.
 int _kavo_check_contextj(const uint32_t *label, size_t n, size_t pos) noexcept;
@@ -367,24 +492,12 @@ struct contexto_scan {
 // _kavo_check_contexto for position pos of scan->label, keeping what it learns.
 int _kavo_check_contexto_scan(contexto_scan *scan, size_t pos) noexcept;
 
-// RFC 5893 section 2.
+// RFC 5893 section 2. The forms without a ranges argument use
+// linked_unistring_ranges().
 int _kavo_check_bidi(const uint32_t *label, size_t n) noexcept;
+int _kavo_check_bidi(const uint32_t *label, size_t n, unistring_ranges ranges) noexcept;
 bool has_rtl_character(const uint32_t *label, size_t n) noexcept;
-
-// True for every code point to which uc_bidi_category gives the class R, AL
-// or AN (and for some others). Those lie in the blocks of the right-to-left
-// scripts (U+0590..U+08FF, U+FB1D..U+FEFF, U+10800..U+10FFF,
-// U+1E800..U+1EFFF), plus U+200F RIGHT-TO-LEFT MARK and U+2065, unassigned,
-// which libunistring 1.0 classes AL (as it does the unassigned code points
-// of U+FE10..U+FE6F). The tests hold this against the linked libunistring
-// for every code point.
-inline bool may_be_rtl(uint32_t cp) noexcept {
-  if (cp < 0x0590) return false;
-  if (cp <= 0x08FF) return true;
-  if (cp < 0xFB1D) return cp == 0x200F || cp == 0x2065;
-  if (cp <= 0xFEFF) return true;
-  return (cp >= 0x10800 && cp <= 0x10FFF) || (cp >= 0x1E800 && cp <= 0x1EFFF);
-}
+bool has_rtl_character(const uint32_t *label, size_t n, unistring_ranges ranges) noexcept;
 
 // ---------------------------------------------------------------------------
 // Code-point helpers (codepoints.cpp)

@@ -18,26 +18,6 @@ using label_view = std::span<const uint32_t>;
 
 constexpr uint32_t full_stop = 0x002E;
 
-// What the checks ask of the code points of a label, found in one pass that
-// reads each code point's table byte once (codepoint_props). None of it
-// depends on the check set, so one pass serves both sets of
-// _kavo_check_label_twice. Each check then answers from these facts what its
-// own pass over the label would answer; the checks that run rules still visit
-// the positions, but only in a label that holds a code point they apply to.
-struct label_facts {
-  // Bit 8 * property + status index (the low six bits of the table byte) is
-  // set when some code point has that IDNA2008 property and that UTS #46
-  // status index.
-  uint64_t kinds = 0;
-  bool nfc_quick = true;       // the NFC quick check passes (looked at only when asked for)
-  bool rtl_candidate = false;  // a code point that may_be_rtl
-  // Every code point is PVALID and valid in UTS #46, the quick check passes
-  // and no code point may be right-to-left: then every check after the first
-  // four passes, and the NFC check too (no surrogate or value above U+10FFFF
-  // is PVALID).
-  bool plain = false;
-};
-
 constexpr unsigned kinds_bits = props_status_mask | 0x07u << props_property_shift;
 
 // The status indices (bit i for index i) of the code points with a property.
@@ -67,6 +47,7 @@ uint64_t plain_kind() { return uint64_t{1} << (codepoint_props('a') & kinds_bits
 // A label whose code points are all starters with NFC_Quick_Check Yes (the
 // bits of codepoint_props say which) passes the quick check; any other label
 // asks nfc_quick_check, when the NFC check is wanted (nfc).
+template <unistring_ranges ranges>
 label_facts find_facts(label_view label, bool nfc) {
   label_facts f;
   unsigned not_starter = 0;  // bit 7: not known to be of class 0; bit 6: QC No or Maybe
@@ -74,8 +55,9 @@ label_facts find_facts(label_view label, bool nfc) {
     const uint8_t props = codepoint_props(cp);
     f.kinds |= uint64_t{1} << (props & kinds_bits);
     not_starter |= props ^ props_ccc_zero;
-    f.rtl_candidate |= may_be_rtl(cp);
+    f.rtl_candidate |= may_be_rtl(cp, ranges);
   }
+  f.nfc_known = nfc;
   if (nfc && (not_starter & (props_nfc_qc | props_ccc_zero)) != 0)
     f.nfc_quick = nfc_quick_check(label.data(), label.size()) != 0;
   f.plain = (f.kinds & ~plain_kind()) == 0 && f.nfc_quick && !f.rtl_candidate;
@@ -88,9 +70,10 @@ constexpr int checks_using_facts =
     CHECK_CONTEXTO_HAS_RULE | CHECK_CONTEXTO_RULE | CHECK_UNASSIGNED | CHECK_BIDI |
     CHECK_TR46_TRANSITIONAL | CHECK_TR46_NONTRANSITIONAL;
 
+template <unistring_ranges ranges>
 label_facts facts_for(int checks, label_view label) {
   if (!(checks & checks_using_facts)) return {};
-  return find_facts(label, (checks & CHECK_NFC) != 0);
+  return find_facts<ranges>(label, (checks & CHECK_NFC) != 0);
 }
 
 // UTS #46 section 4.1 criterion 1: the label is in NFC. (Out of line, as is
@@ -108,22 +91,10 @@ label_facts facts_for(int checks, label_view label) {
   return same ? KAVO_OK : KAVO_NOT_NFC;
 }
 
-// False for code points that libunistring does not put in General_Category
-// M: none lies below U+0300 (the first combining mark), in U+0370..U+0590
-// (Greek, Cyrillic, Armenian) but for U+0483..U+0489, in U+3100..U+A63F
-// (Bopomofo to Yi and Lisu) or in U+AC00..U+FAFF (Hangul to the CJK
-// compatibility ideographs). The tests hold this against the linked
-// libunistring for every code point.
-bool may_be_mark(uint32_t cp) {
-  if (cp < 0x0300) return false;
-  if (cp < 0x0370) return true;
-  if (cp <= 0x0590) return cp >= 0x0483 && cp <= 0x0489;
-  return !(cp >= 0x3100 && cp <= 0xA63F) && !(cp >= 0xAC00 && cp <= 0xFAFF);
-}
-
 // RFC 5891 section 4.2.3.2, UTS #46 section 4.1 criterion 5.
+template <unistring_ranges ranges>
 int check_leading_combining(label_view label) {
-  return !label.empty() && may_be_mark(label.front()) &&
+  return !label.empty() && may_be_mark(label.front(), ranges) &&
                  uc_is_general_category(label.front(), UC_CATEGORY_M)
              ? KAVO_LEADING_COMBINING
              : KAVO_OK;
@@ -154,6 +125,7 @@ int check_contexto_rule(label_view label) {
 }
 
 // The checks after the first four, for a label that is not plain.
+template <unistring_ranges ranges>
 [[gnu::noinline]] int check_by_facts(int checks, label_view view, const label_facts &f) {
   const bool tr46 = (checks & (CHECK_TR46_TRANSITIONAL | CHECK_TR46_NONTRANSITIONAL)) != 0;
   // Transitional wins when both modes are asked for.
@@ -178,7 +150,7 @@ int check_contexto_rule(label_view label) {
   if ((checks & CHECK_UNASSIGNED) && (f.kinds >> (8 * UNASSIGNED)) != 0) return KAVO_UNASSIGNED;
   // A label without R, AL and AN passes the bidi rule unexamined.
   if ((checks & CHECK_BIDI) && f.rtl_candidate)
-    if (int rc = _kavo_check_bidi(view.data(), view.size()); rc != KAVO_OK) return rc;
+    if (int rc = _kavo_check_bidi(view.data(), view.size(), ranges); rc != KAVO_OK) return rc;
   if (tr46) {
     // UTS #46 section 4.1: a dot anywhere is reported before any status.
     if (std::find(view.begin(), view.end(), full_stop) != view.end()) return KAVO_DOT_IN_LABEL;
@@ -194,30 +166,77 @@ int check_contexto_rule(label_view label) {
 }
 
 // The check sequence, f being the facts of the label (facts_for checks).
+template <unistring_ranges ranges>
 int run_checks(int checks, label_view view, const label_facts &f) {
   if ((checks & CHECK_NFC) && !f.plain)
     if (int rc = check_nfc(view, f); rc != KAVO_OK) return rc;
   if ((checks & CHECK_2HYPHEN) && has_hyphens_3_4(view)) return KAVO_2HYPHEN;
   if ((checks & CHECK_HYPHEN_STARTEND) && has_hyphen_at_end(view)) return KAVO_HYPHEN_STARTEND;
   if (checks & CHECK_LEADING_COMBINING)
-    if (int rc = check_leading_combining(view); rc != KAVO_OK) return rc;
-  return f.plain ? KAVO_OK : check_by_facts(checks, view, f);
+    if (int rc = check_leading_combining<ranges>(view); rc != KAVO_OK) return rc;
+  return f.plain ? KAVO_OK : check_by_facts<ranges>(checks, view, f);
+}
+
+// _kavo_check_label, and the checks from facts found before, under the
+// ranges given. Each way is compiled on its own, so that the one under
+// proven ranges tests no more than the ranges themselves; the other is kept
+// out of line, so that the entry points stay as small as they were.
+template <unistring_ranges ranges>
+int check_label(int checks, label_view view) {
+  return run_checks<ranges>(checks, view, facts_for<ranges>(checks, view));
+}
+
+template <unistring_ranges ranges>
+int check_with_facts(int checks, label_view view, const label_facts &facts) {
+  // Facts found for a set without the NFC check know nothing of NFC.
+  if ((checks & CHECK_NFC) && !facts.nfc_known) return check_label<ranges>(checks, view);
+  return run_checks<ranges>(checks, view, facts);
+}
+
+[[gnu::noinline]] int check_label_not_proven(int checks, label_view view) {
+  return check_label<unistring_ranges::not_proven>(checks, view);
+}
+
+[[gnu::noinline]] label_facts find_facts_not_proven(label_view view, bool nfc) {
+  return find_facts<unistring_ranges::not_proven>(view, nfc);
+}
+
+[[gnu::noinline]] int check_with_facts_not_proven(int checks, label_view view,
+                                                  const label_facts &facts) {
+  return check_with_facts<unistring_ranges::not_proven>(checks, view, facts);
 }
 
 }  // namespace
 
-int _kavo_check_label(int checks, const uint32_t *label, size_t n) noexcept {
+int _kavo_check_label(int checks, const uint32_t *label, size_t n,
+                      unistring_ranges ranges) noexcept {
   const label_view view(label, n);
-  return run_checks(checks, view, facts_for(checks, view));
+  if (ranges != unistring_ranges::proven) return check_label_not_proven(checks, view);
+  return check_label<unistring_ranges::proven>(checks, view);
 }
 
-int _kavo_check_label_twice(int first, int second, const uint32_t *label, size_t n,
-                            int *second_rc) noexcept {
-  const label_view view(label, n);
-  // One pass finds the facts of both sets (they do not depend on the mode or
-  // the leniency).
-  const label_facts facts = facts_for(first | second, view);
-  if (int rc = run_checks(first, view, facts); rc != KAVO_OK) return rc;
-  *second_rc = run_checks(second, view, facts);
-  return KAVO_OK;
+int _kavo_check_label(int checks, const uint32_t *label, size_t n) noexcept {
+  return _kavo_check_label(checks, label, n, linked_unistring_ranges());
+}
+
+label_facts find_label_facts(int checks, std::span<const uint32_t> label,
+                             unistring_ranges ranges) noexcept {
+  const bool nfc = (checks & CHECK_NFC) != 0;
+  if (ranges != unistring_ranges::proven) return find_facts_not_proven(label, nfc);
+  return find_facts<unistring_ranges::proven>(label, nfc);
+}
+
+label_facts find_label_facts(int checks, std::span<const uint32_t> label) noexcept {
+  return find_label_facts(checks, label, linked_unistring_ranges());
+}
+
+int check_label_with_facts(int checks, std::span<const uint32_t> label, const label_facts &facts,
+                           unistring_ranges ranges) noexcept {
+  if (ranges != unistring_ranges::proven) return check_with_facts_not_proven(checks, label, facts);
+  return check_with_facts<unistring_ranges::proven>(checks, label, facts);
+}
+
+int check_label_with_facts(int checks, std::span<const uint32_t> label,
+                           const label_facts &facts) noexcept {
+  return check_label_with_facts(checks, label, facts, linked_unistring_ranges());
 }

@@ -49,7 +49,10 @@ struct alabel_input {
   // the label is canonical: the label itself, with its letters after the last
   // "-" (the digits) in lower case.
   void write_encoding(uint8_t *out) const {
-    std::transform(label.begin(), label.end(), out, [](Char c) { return static_cast<uint8_t>(c); });
+    if constexpr (sizeof(Char) == 1)
+      std::memcpy(out, label.data(), label.size());
+    else
+      std::transform(label.begin(), label.end(), out, [](Char c) { return static_cast<uint8_t>(c); });
     for (size_t i = label.size(); i > alabel_prefix_len && out[i - 1] != '-'; --i)
       out[i - 1] = static_cast<uint8_t>(fold_ascii_letter(out[i - 1]));
   }
@@ -61,12 +64,17 @@ struct alabel_input {
 // canonical: the A-label is known to be exactly what the encoder writes for
 // cps (letters of either case taken as one); then it fits exactly when it
 // is no longer than the room, and nothing needs encoding.
+// facts: what UTS #46 validation learned of cps, when it has checked them.
 template <class Char>
 int encode_label(std::span<const uint32_t> cps, int checks, const alabel_input<Char> *alabel,
-                 uint8_t *dst, size_t *dstlen, int flags, bool canonical = false) {
+                 uint8_t *dst, size_t *dstlen, int flags, const label_facts *facts = nullptr,
+                 bool canonical = false) {
   // Transitional processing runs no IDNA2008 test on the label.
-  if (!(flags & KAVO_TRANSITIONAL))
-    if (int rc = _kavo_check_label(checks, cps.data(), cps.size()); rc != KAVO_OK) return rc;
+  if (!(flags & KAVO_TRANSITIONAL)) {
+    const int rc = facts != nullptr ? check_label_with_facts(checks, cps, *facts)
+                                    : _kavo_check_label(checks, cps.data(), cps.size());
+    if (rc != KAVO_OK) return rc;
+  }
 
   if (alabel != nullptr && canonical && alabel->label.size() <= *dstlen) {
     alabel->write_encoding(dst);
@@ -107,19 +115,24 @@ int normalise_label(std::span<const uint32_t> *cps, owned<uint32_t> *hold, int f
   return KAVO_OK;
 }
 
+// What UTS #46 validation learned of a label, if anything.
+const label_facts *facts_of(const tr46_label *tr46) {
+  return tr46 != nullptr && tr46->has_facts ? &tr46->facts : nullptr;
+}
+
 // An A-label after decoding. It is treated as the U-label it decodes to, which
 // passes through UTF-8 first: the identity for scalar values, and a failure
-// for the surrogates that the decoder lets through. validated: UTS #46
-// validation has passed the decoded label (so it is in NFC, and normalising
-// it changes nothing).
+// for the surrogates that the decoder lets through. validated: what UTS #46
+// validation found when it passed the decoded label (so it is in NFC, and
+// normalising it changes nothing), or null.
 template <class Char>
 int decoded_alabel_to_ascii(std::span<const uint32_t> decoded, std::span<const Char> label,
-                            bool validated, bool canonical, uint8_t *dst, size_t *dstlen,
-                            int flags) {
+                            const tr46_label *validated, bool canonical, uint8_t *dst,
+                            size_t *dstlen, int flags) {
   if (!std::all_of(decoded.begin(), decoded.end(), is_scalar_value)) return KAVO_ENCODING_ERROR;
   int checks = lookup_checks(flags);
   owned<uint32_t> hold;
-  if (validated) {
+  if (validated != nullptr) {
     checks &= ~proven_by_tr46;
   } else if (int rc = normalise_label(&decoded, &hold, flags); rc != KAVO_OK) {
     return rc;
@@ -127,7 +140,8 @@ int decoded_alabel_to_ascii(std::span<const uint32_t> decoded, std::span<const C
   // Normalising may have changed the code points: then the A-label is no
   // longer known to be their encoding.
   const alabel_input<Char> given{label};
-  return encode_label(decoded, checks, &given, dst, dstlen, flags, canonical && !hold);
+  return encode_label(decoded, checks, &given, dst, dstlen, flags, facts_of(validated),
+                      canonical && !hold);
 }
 
 // An ASCII label: copied, or, with the exact prefix, an A-label decoded from
@@ -159,7 +173,7 @@ int ascii_label_to_ascii(std::span<const Char> label, uint8_t *dst, size_t *dstl
   if (int rc = _kavo_punycode_decode_canonical(part.size(), bytes, &count, decoded.data(), &canonical);
       rc != KAVO_OK)
     return rc;
-  return decoded_alabel_to_ascii({decoded.data(), count}, label, false, canonical, dst, dstlen,
+  return decoded_alabel_to_ascii({decoded.data(), count}, label, nullptr, canonical, dst, dstlen,
                                  flags);
 }
 
@@ -169,7 +183,7 @@ int codepoint_label_to_ascii(std::span<const uint32_t> label, const tr46_label *
                              uint8_t *dst, size_t *dstlen, int flags) noexcept {
   if (std::all_of(label.begin(), label.end(), is_ascii)) {
     if (tr46 != nullptr && tr46->alabel && !(flags & KAVO_NO_ALABEL_ROUNDTRIP))
-      return decoded_alabel_to_ascii(tr46->decoded_view(), label, true, tr46->canonical, dst,
+      return decoded_alabel_to_ascii(tr46->decoded_view(), label, tr46, tr46->canonical, dst,
                                      dstlen, flags);
     return ascii_label_to_ascii(label, dst, dstlen, flags);
   }
@@ -179,7 +193,7 @@ int codepoint_label_to_ascii(std::span<const uint32_t> label, const tr46_label *
     // starter that composes with nothing): normalising changes nothing and
     // CHECK_NFC passes.
     return encode_label(label, lookup_checks(flags) & ~proven_by_tr46, no_alabel, dst, dstlen,
-                        flags);
+                        flags, facts_of(tr46));
   }
   owned<uint32_t> hold;
   if (int rc = normalise_label(&label, &hold, flags); rc != KAVO_OK) return rc;
@@ -188,7 +202,7 @@ int codepoint_label_to_ascii(std::span<const uint32_t> label, const tr46_label *
 
 int validated_alabel_to_ascii(std::span<const uint8_t> label, const tr46_label &tr46,
                               uint8_t *dst, size_t *dstlen, int flags) noexcept {
-  return decoded_alabel_to_ascii(tr46.decoded_view(), label, true, tr46.canonical, dst, dstlen,
+  return decoded_alabel_to_ascii(tr46.decoded_view(), label, &tr46, tr46.canonical, dst, dstlen,
                                  flags);
 }
 

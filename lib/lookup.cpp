@@ -96,17 +96,29 @@ int lookup_mapped(const tr46_domain &d, domain_buffer *buf, size_t *len, int fla
   return KAVO_OK;
 }
 
+// The lookup of a name that holds non-ASCII bytes, under UTS #46. Out of
+// line, as is the lookup without UTS #46: the way of ASCII names through
+// lookup_into then sets up no working storage of theirs.
+[[gnu::noinline]] int lookup_mapped_utf8(const uint8_t *src, domain_buffer *buf, size_t *len,
+                                         int flags) {
+  tr46_domain d;
+  if (int rc = tr46_map_domain(src, &d, flags); rc != KAVO_OK) return rc;
+  return lookup_mapped(d, buf, len, flags);
+}
+
+[[gnu::noinline]] int lookup_utf8_labels(const uint8_t *src, domain_buffer *buf, size_t *len,
+                                         int flags) {
+  return lookup_labels(std::span(src, std::strlen(reinterpret_cast<const char *>(src))), buf, len,
+                       flags);
+}
+
 }  // namespace
 
 int lookup_into(const uint8_t *src, domain_buffer *buf, size_t *len, int flags) noexcept {
   if (_kavo_check_flags(&flags) != KAVO_OK) return KAVO_INVALID_FLAGS;
-  if (flags & KAVO_NO_TR46)
-    return lookup_labels(std::span(src, std::strlen(reinterpret_cast<const char *>(src))), buf,
-                         len, flags);
+  if (flags & KAVO_NO_TR46) return lookup_utf8_labels(src, buf, len, flags);
   if (int rc = lookup_ascii_name(src, buf, len, flags); rc != not_plain_ascii) return rc;
-  tr46_domain d;
-  if (int rc = tr46_map_domain(src, &d, flags); rc != KAVO_OK) return rc;
-  return lookup_mapped(d, buf, len, flags);
+  return lookup_mapped_utf8(src, buf, len, flags);
 }
 
 int lookup_codepoints_into(std::span<const uint32_t> src, domain_buffer *buf, size_t *len,

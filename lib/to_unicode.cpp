@@ -46,13 +46,17 @@ bool is_alabel(const char *s, size_t len) noexcept {
 // when it is not null. The whole label is validated before its length is
 // judged, so invalid UTF-8 is reported before an excess length (as
 // u8_to_u32 followed by the length test would).
-int utf8_label(const uint8_t *s, size_t len, label_buffer *label, size_t &count) noexcept {
+inline int utf8_label(const uint8_t *s, size_t len, label_buffer *label, size_t &count) noexcept {
   size_t n = 0;
   for (size_t j = 0; j < len; ++n) {
-    uint32_t c;
-    const size_t r = utf8_decode(s + j, len - j, &c);
-    if (r == 0) return KAVO_ENCODING_ERROR;
-    j += r;
+    uint32_t c = s[j];
+    if (c < 0x80) {
+      ++j;
+    } else {
+      const size_t r = utf8_decode(s + j, len - j, &c);
+      if (r == 0) return KAVO_ENCODING_ERROR;
+      j += r;
+    }
     if (label != nullptr && n < max_label_codepoints) (*label)[n] = c;
   }
   if (n > max_label_codepoints) return KAVO_TOO_BIG_LABEL;

@@ -245,9 +245,17 @@ std::span<const uint8_t> punycode_bytes(std::span<const uint32_t> part,
   return {u, n};
 }
 
+// _kavo_check_label, keeping what the checks learned of the label in r.
+int check_with_facts(int checks, std::span<const uint32_t> label, tr46_label *r) {
+  r->facts = find_label_facts(checks, label);
+  r->has_facts = true;
+  return check_label_with_facts(checks, label, r->facts);
+}
+
 template <class Char>
 int check_label(std::span<const Char> label, int flags, tr46_label *r) noexcept {
   r->check = KAVO_OK;
+  r->has_facts = false;
   r->alabel = has_alabel_prefix(label);
   if (!r->alabel) {
     const int checks = tr46_checks_plain(flags);
@@ -258,7 +266,7 @@ int check_label(std::span<const Char> label, int flags, tr46_label *r) noexcept 
       // starter that composes with nothing on either side (UAX #15), so
       // normalising the whole equals normalising each label. CHECK_NFC cannot
       // fail and is left out.
-      r->check = _kavo_check_label(checks & ~CHECK_NFC, label.data(), label.size());
+      r->check = check_with_facts(checks & ~CHECK_NFC, label, r);
     }
     return KAVO_OK;
   }
@@ -277,7 +285,7 @@ int check_label(std::span<const Char> label, int flags, tr46_label *r) noexcept 
       rc != KAVO_OK)
     return rc;
   r->decoded_len = count;
-  r->check = _kavo_check_label(tr46_checks_alabel(flags), r->decoded.data(), count);
+  r->check = check_with_facts(tr46_checks_alabel(flags), r->decoded_view(), r);
   return KAVO_OK;
 }
 

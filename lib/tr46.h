@@ -42,6 +42,11 @@ struct tr46_label {
   // The A-label is exactly what the encoder writes for its decoded form
   // (letters of either case taken as one; _kavo_punycode_decode_canonical).
   bool canonical = false;
+  // What the checks learned of the code points of a label that is not ASCII,
+  // or of the decoded A-label (has_facts): the lookup's own checks of the
+  // same label read them instead of the label.
+  bool has_facts = false;
+  label_facts facts;
   size_t decoded_len = 0;
   std::array<uint32_t, max_label_codepoints> decoded;
 

@@ -6,6 +6,7 @@
 #include "internal.h"
 #include "lookup_reference.h"
 #include "test_util.h"
+#include "unistring_release.h"
 
 using kavo_test::code_name;
 using kavo_test::hex;
@@ -85,19 +86,53 @@ TEST(Bidi, HasRtlCharacter) {
 
 bool is_rtl_class(int cls) { return cls == UC_BIDI_R || cls == UC_BIDI_AL || cls == UC_BIDI_AN; }
 
-// has_rtl_character asks libunistring only about the code points that
-// may_be_rtl: the linked libunistring must give R, AL or AN to no other.
+// With the release they were proven against linked, has_rtl_character asks
+// libunistring only about the code points that may_be_rtl: that release must
+// give R, AL or AN to no other. With any other release it asks about every
+// code point. Either way it answers as the linked libunistring does.
 TEST(Bidi, RtlClassesOnlyWhereMayBeRtl) {
+  const bool proven = linked_unistring_ranges() == unistring_ranges::proven;
   for (uint32_t cp = 0; cp <= 0x10FFFF; ++cp) {
     const bool rtl = is_rtl_class(uc_bidi_category(cp));
-    if (rtl) {
+    if (rtl && proven) {
       ASSERT_TRUE(may_be_rtl(cp)) << hex(std::u32string(1, static_cast<char32_t>(cp)));
     }
     ASSERT_EQ(has_rtl_character(&cp, 1), rtl) << hex(std::u32string(1, static_cast<char32_t>(cp)));
+    ASSERT_EQ(has_rtl_character(&cp, 1, unistring_ranges::not_proven), rtl)
+        << hex(std::u32string(1, static_cast<char32_t>(cp))) << " (ranges not proven)";
   }
   for (uint32_t cp : {0x110000u, 0x1FFFFFu, 0xFFFFFFFFu}) {
     EXPECT_FALSE(may_be_rtl(cp));
     EXPECT_EQ(has_rtl_character(&cp, 1), is_rtl_class(uc_bidi_category(cp)));
+    EXPECT_EQ(has_rtl_character(&cp, 1, unistring_ranges::not_proven),
+              is_rtl_class(uc_bidi_category(cp)));
+  }
+}
+
+// Under a release that classes U+4E00, outside the ranges, as AL: the ranges
+// decide only when proven, and otherwise libunistring's answer counts.
+TEST(Bidi, RangesDecideOnlyWhenProven) {
+  const kavo_test::other_unistring_release release({0x4E00, UC_BIDI_AL, 0xFFFFFFFF});
+  struct RangesCase {
+    std::u32string label;
+    unistring_ranges ranges;
+    bool has_rtl;
+    int expected;
+  };
+  const RangesCase cases[] = {
+      {U"一", unistring_ranges::not_proven, true, KAVO_OK},
+      {U"a一", unistring_ranges::not_proven, true, KAVO_BIDI},
+      {U"א一", unistring_ranges::not_proven, true, KAVO_OK},
+      {U"一", unistring_ranges::proven, false, KAVO_OK},
+      {U"a一", unistring_ranges::proven, false, KAVO_OK},
+  };
+  for (const RangesCase &c : cases) {
+    const char *ranges = c.ranges == unistring_ranges::proven ? "proven" : "not proven";
+    EXPECT_EQ(has_rtl_character(data(c.label), c.label.size(), c.ranges), c.has_rtl)
+        << hex(c.label) << " ranges " << ranges;
+    const int rc = _kavo_check_bidi(data(c.label), c.label.size(), c.ranges);
+    EXPECT_EQ(rc, c.expected) << hex(c.label) << " ranges " << ranges << ": got "
+                              << code_name(rc) << ", want " << code_name(c.expected);
   }
 }
 
@@ -110,6 +145,8 @@ TEST(Bidi, AgreesWithThePlainRuleForEveryCodePoint) {
          {one, U"\u05D0" + one, one + U"\u0627", U"a" + one, U"\u0627" + one + U"\u0301"}) {
       const int want = reference::check_bidi(data(label), label.size());
       ASSERT_EQ(_kavo_check_bidi(data(label), label.size()), want) << hex(label);
+      ASSERT_EQ(_kavo_check_bidi(data(label), label.size(), unistring_ranges::not_proven), want)
+          << hex(label) << " (ranges not proven)";
     }
   }
 }

@@ -135,9 +135,9 @@ TEST(CheckLabelAgainstPlainSteps, GeneratedLabels) {
   }
 }
 
-// Two sets at once give what each gives alone, whether or not their modes
-// and leniency agree.
-TEST(CheckLabelAgainstPlainSteps, TwoSetsAtOnce) {
+// The facts found for one set serve another: each set gives what it gives
+// alone, whether or not their modes and leniency agree.
+TEST(CheckLabelAgainstPlainSteps, FactsOfOneSetServeAnother) {
   std::mt19937 rng(1066);
   const auto &pieces = reference::name_pieces(true);
   const int pairs[][2] = {{0x600E, 0x6D50}, {0x200E, 0x2D50}, {0x600F, 0x6D50}, {0x200F, 0x2D50},
@@ -146,18 +146,20 @@ TEST(CheckLabelAgainstPlainSteps, TwoSetsAtOnce) {
     std::u32string label;
     for (size_t k = 1 + rng() % 6; k > 0; --k) label += pieces[rng() % pieces.size()];
     const auto *data = reinterpret_cast<const uint32_t *>(label.data());
+    const std::span<const uint32_t> view(data, label.size());
     for (const auto &pair : pairs) {
       const int first = rng() % 4 == 0 ? static_cast<int>(rng() & 0x7FFF) : pair[0];
       const int second = rng() % 4 == 0 ? static_cast<int>(rng() & 0x7FFF) : pair[1];
-      int got_second = 12345;
-      const int got = _kavo_check_label_twice(first, second, data, label.size(), &got_second);
       const int want = reference::check_label(first, data, label.size());
-      ASSERT_EQ(got, want) << checks_hex(first) << " " << hex(label);
-      if (want == KAVO_OK) {
-        ASSERT_EQ(got_second, reference::check_label(second, data, label.size()))
+      const int want_second = reference::check_label(second, data, label.size());
+      // Under the ranges of the linked libunistring, and asking it for every
+      // code point.
+      for (auto ranges : {linked_unistring_ranges(), unistring_ranges::not_proven}) {
+        const label_facts facts = find_label_facts(first, view, ranges);
+        ASSERT_EQ(check_label_with_facts(first, view, facts, ranges), want)
+            << checks_hex(first) << " " << hex(label);
+        ASSERT_EQ(check_label_with_facts(second, view, facts, ranges), want_second)
             << checks_hex(first) << " then " << checks_hex(second) << " " << hex(label);
-      } else {
-        ASSERT_EQ(got_second, 12345) << "nothing stored when the first set fails";
       }
     }
   }

@@ -11,6 +11,7 @@
 #include "test_util.h"
 #define KAVO_TEST_INTERPOSE_U32_NORMALIZE
 #include "unistring_faults.h"
+#include "unistring_release.h"
 
 using kavo_test::code_name;
 using kavo_test::hex;
@@ -37,12 +38,19 @@ std::string checks_hex(int checks) {
   return buf;
 }
 
+// Each case is checked as the linked libunistring decides, and again with
+// the range shortcuts not proven (libunistring asked about every code point):
+// the same answer both ways.
 void expect_cases(std::initializer_list<Case> cases) {
   for (const Case &c : cases) {
     const auto *data = reinterpret_cast<const uint32_t *>(c.label.data());
     int rc = _kavo_check_label(c.checks, data, c.label.size());
     EXPECT_EQ(rc, c.expected) << "checks " << checks_hex(c.checks) << " label " << hex(c.label)
                               << ": got " << code_name(rc) << ", want " << code_name(c.expected);
+    rc = _kavo_check_label(c.checks, data, c.label.size(), unistring_ranges::not_proven);
+    EXPECT_EQ(rc, c.expected) << "checks " << checks_hex(c.checks) << " label " << hex(c.label)
+                              << " (ranges not proven): got " << code_name(rc) << ", want "
+                              << code_name(c.expected);
   }
 }
 
@@ -149,13 +157,90 @@ TEST(CheckLabel, EachCheckOnItsOwn) {
 }
 
 // The leading-combining check asks libunistring only about the code points
-// that may be marks: it must agree with the general category everywhere.
+// that may be marks (when the ranges are proven for the linked release, about
+// every one otherwise): it must agree with the general category everywhere.
 TEST(CheckLabel, LeadingCombiningForEveryCodePoint) {
+  const bool proven = linked_unistring_ranges() == unistring_ranges::proven;
   for (uint32_t cp = 0; cp <= 0x110000; ++cp) {
-    const int want = uc_is_general_category(cp, UC_CATEGORY_M) ? KAVO_LEADING_COMBINING : KAVO_OK;
+    const bool mark = uc_is_general_category(cp, UC_CATEGORY_M);
+    const int want = mark ? KAVO_LEADING_COMBINING : KAVO_OK;
     const uint32_t label[] = {cp, 'a'};
     ASSERT_EQ(_kavo_check_label(CHECK_LEADING_COMBINING, label, 2), want)
         << hex(std::u32string(1, static_cast<char32_t>(cp)));
+    ASSERT_EQ(_kavo_check_label(CHECK_LEADING_COMBINING, label, 2, unistring_ranges::not_proven),
+              want)
+        << hex(std::u32string(1, static_cast<char32_t>(cp))) << " (ranges not proven)";
+    if (mark && proven) {
+      ASSERT_TRUE(may_be_mark(cp)) << hex(std::u32string(1, static_cast<char32_t>(cp)));
+    }
+  }
+}
+
+// The range shortcuts hold for the one libunistring release they were proven
+// against; the linked release decides.
+TEST(CheckLabel, RangesAreProvenForOneReleaseOnly) {
+  EXPECT_EQ(unistring_ranges_for(unistring_proven_version), unistring_ranges::proven);
+  // Another subminor, minor or major release, those before 0.9.4 (all 0x000009),
+  // and values no release has.
+  for (int version : {0x010001, 0x010100, 0x010200, 0x020000, 0x000909, 0x000009, 0, -1,
+                      unistring_proven_version << 8}) {
+    EXPECT_EQ(unistring_ranges_for(version), unistring_ranges::not_proven) << std::hex << version;
+  }
+  EXPECT_EQ(linked_unistring_ranges(), unistring_ranges_for(_libunistring_version));
+}
+
+// Every code point before and after a letter, under the check sets of a
+// lookup and of registration (which hold the leading-combining check and the
+// bidi rule): the same answer whether or not the ranges are taken as proven.
+TEST(CheckLabel, SameAnswersWithoutTheRangesForEveryCodePoint) {
+  for (uint32_t cp = 0; cp <= 0x110000; ++cp) {
+    const std::u32string one(1, static_cast<char32_t>(cp));
+    for (const std::u32string &label : {one + U"a", U"a" + one}) {
+      const auto *data = reinterpret_cast<const uint32_t *>(label.data());
+      for (int checks : {lookup_default, registration}) {
+        const int linked = _kavo_check_label(checks, data, label.size());
+        const int not_proven =
+            _kavo_check_label(checks, data, label.size(), unistring_ranges::not_proven);
+        ASSERT_EQ(not_proven, linked) << "checks " << checks_hex(checks) << " label " << hex(label)
+                                      << ": " << code_name(not_proven) << " without the ranges, "
+                                      << code_name(linked) << " as linked";
+      }
+    }
+  }
+}
+
+// Under a release that puts U+AC00 in Mn and classes U+4E00 as AL (both
+// outside the ranges): the ranges decide only when proven, and otherwise
+// libunistring's answers count.
+TEST(CheckLabel, RangesDecideOnlyWhenProven) {
+  const kavo_test::other_unistring_release release({0x4E00, UC_BIDI_AL, 0xAC00});
+  struct RangesCase {
+    int checks;
+    std::u32string label;
+    int proven;      // the answer with the ranges
+    int not_proven;  // the answer from libunistring
+  };
+  const RangesCase cases[] = {
+      {CHECK_LEADING_COMBINING, U"\uAC00a", KAVO_OK, KAVO_LEADING_COMBINING},
+      {registration, U"\uAC00a", KAVO_OK, KAVO_LEADING_COMBINING},
+      {CHECK_BIDI, U"a\u4E00", KAVO_OK, KAVO_BIDI},
+      {lookup_default, U"a\u4E00", KAVO_OK, KAVO_BIDI},
+      {registration, U"\u4E00", KAVO_OK, KAVO_OK},
+      {registration, U"\u05D0\u4E00", KAVO_OK, KAVO_OK},
+      // Labels that other checks look into as well (CONTEXTO, deviation).
+      {registration, U"l\u00B7l\u4E00", KAVO_OK, KAVO_BIDI},
+      {lookup_default, U"\u00DF\u4E00", KAVO_OK, KAVO_BIDI},
+  };
+  for (const RangesCase &c : cases) {
+    const auto *data = reinterpret_cast<const uint32_t *>(c.label.data());
+    for (const auto &[ranges, want] : {std::pair{unistring_ranges::proven, c.proven},
+                                       std::pair{unistring_ranges::not_proven, c.not_proven}}) {
+      const int rc = _kavo_check_label(c.checks, data, c.label.size(), ranges);
+      EXPECT_EQ(rc, want) << "checks " << checks_hex(c.checks) << " label " << hex(c.label)
+                          << (ranges == unistring_ranges::proven ? " ranges proven"
+                                                                 : " ranges not proven")
+                          << ": got " << code_name(rc) << ", want " << code_name(want);
+    }
   }
 }
 

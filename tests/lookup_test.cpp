@@ -187,6 +187,34 @@ TEST(Lookup, LengthLimits) {
        KAVO_TOO_BIG_DOMAIN,
        ""},
   });
+
+  // The mapped name (at most 254 code points) reaching its limit exactly
+  // through the last code point of a replacement: U+FB03 maps to "ffi" and
+  // U+FDFA to 18 code points (without the STD3 rules). Within the limit the
+  // name fails later, in a label check; the plain steps agree.
+  const std::string n251 = "ab--" + std::string(59, 'e') + "." + l63 + "." + l63 + "." +
+                           std::string(59, 'f');
+  const std::string a236(236, 'a');
+  const std::vector<Case> replacements{
+      {n251 + utf8(U"\uFB03"), {0, 0x04, 0x08}, KAVO_2HYPHEN, ""},
+      {n251 + "f" + utf8(U"\uFB03"), {0, 0x04, 0x08}, KAVO_TOO_BIG_DOMAIN, ""},
+      {a236 + utf8(U"\uFDFA"), {0, 0x08}, KAVO_BIDI, ""},
+      {"a" + a236 + utf8(U"\uFDFA"), {0, 0x04, 0x08}, KAVO_TOO_BIG_DOMAIN, ""},
+  };
+  expect_cases(replacements);
+  for (const Case &c : replacements) {
+    for (int f : c.flags) {
+      std::string got, want;
+      const int got_rc = lookup(c.in, &got, f);
+      const int want_rc =
+          reference::lookup(reinterpret_cast<const uint8_t *>(c.in.c_str()), &want, f);
+      EXPECT_EQ(got_rc, want_rc) << "input " << show(c.in) << " flags 0x" << std::hex << f
+                                 << ": got " << code_name(got_rc) << ", plain steps "
+                                 << code_name(want_rc);
+      EXPECT_EQ(got, want) << "input " << show(c.in) << " flags 0x" << std::hex << f
+                           << ": got " << show(got) << ", plain steps " << show(want);
+    }
+  }
 }
 
 TEST(Lookup, AsciiLabelsWithoutTr46KeepTheirBytes) {

@@ -280,6 +280,51 @@ TEST(PunycodeEncode, DeltaOverflowIsReported) {
   }
 }
 
+// Delta may reach exactly 0xFFFFFFFF: RFC 3492 section 6.3 fails only when
+// it would exceed maxint. A long input (thousands of basic code points, then
+// 21 others) takes the encoder's general path. Its first non-basic code point
+// m stands after `before` of the `basic` basic code points, so delta reaches
+// (m - 128) * (basic + 1) + before when m is written: through the increments
+// for the basic code points before it, or through the step to m when there
+// are none. The encoding of the first decodes back.
+TEST(PunycodeEncode, DeltaMayReachTheLargest32BitValue) {
+  constexpr uint64_t max_u32 = 0xFFFFFFFF;
+  struct Case {
+    uint32_t basic;
+    uint32_t before;
+    uint64_t reached;
+    int rc;
+  };
+  const Case cases[] = {
+      {4000, 1822, max_u32, KAVO_OK},                    // at the last increment
+      {4000, 1823, max_u32 + 1, KAVO_PUNYCODE_OVERFLOW},  // one increment more
+      {4368, 0, max_u32, KAVO_OK},                       // at the step: 4369 * 0xF000F
+      {4095, 0, max_u32 + 1, KAVO_PUNYCODE_OVERFLOW},     // at the step: 4096 * 0x100000
+  };
+  constexpr size_t capacity = 8000;
+  for (const Case &c : cases) {
+    ASSERT_EQ((c.reached - c.before) % (c.basic + 1), 0u) << c.basic << ' ' << c.before;
+    const auto m = static_cast<char32_t>(128 + (c.reached - c.before) / (c.basic + 1));
+    std::u32string in =
+        std::u32string(c.before, U'a') + m + std::u32string(c.basic - c.before, U'a');
+    for (char32_t j = 1; j <= 20; ++j) in += m + j;
+    const std::string shown = hex(std::u32string(1, m)) + " after " + std::to_string(c.before) +
+                              " of " + std::to_string(c.basic) + " \"a\", then " +
+                              hex(in.substr(c.basic + 1));
+    const Encoded e = encode(in, capacity);
+    EXPECT_EQ(e.rc, c.rc) << shown << ": got " << code_name(e.rc) << ", want " << code_name(c.rc);
+    EXPECT_TRUE(e.guard_intact) << shown;
+    if (e.rc != KAVO_OK) {
+      EXPECT_EQ(e.length, capacity) << shown;
+      continue;
+    }
+    const Decoded d = decode(e.bytes.substr(0, e.length), in.size());
+    EXPECT_EQ(d.rc, KAVO_OK) << shown << ": decoding " << e.bytes.substr(0, e.length) << " gave "
+                             << code_name(d.rc);
+    EXPECT_EQ(first(d.codepoints, d.length), in) << shown << ": decoded " << hex(d.codepoints);
+  }
+}
+
 TEST(PunycodeEncode, InputLongerThan32BitsIsRefusedUnread) {
   if constexpr (sizeof(size_t) > 4) {
     const uint32_t one = 0xFC;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "internal.h"
@@ -57,70 +58,141 @@ bool has_surrogate(const std::u32string &s) {
 
 std::string shown(const std::string &s) { return hex(s.size() > 80 ? s.substr(0, 80) : s); }
 
-template <class T>
-struct Result {
-  int rc;
-  T value;
+// A name as the entry points take it: bytes (UTF-8, or the locale's
+// encoding) for the forms that read a string, code points for 4z4z and 44i
+// (the same name when the bytes are valid UTF-8; or code points that no
+// UTF-8 spells).
+struct Name {
+  std::string bytes;
+  std::u32string cps;
+  Name(const std::string &s) : bytes(s), cps(valid_utf8(s) ? to_u32(s) : U"") {}
+  Name(const char *s) : Name(std::string(s)) {}
+  Name(const std::u32string &s) : cps(s) {}
 };
 
-// Each runner calls one entry point twice: with an output (checking that a
-// failure stores nothing) and with a null output, which must give the same code.
-Result<std::u32string> run_8z4z(const std::string &in, int flags = 0) {
-  uint32_t *out = marker<uint32_t>();
-  const int rc = kavo_to_unicode_8z4z(in.c_str(), &out, flags);
-  EXPECT_EQ(kavo_to_unicode_8z4z(in.c_str(), nullptr, flags), rc) << "8z4z " << shown(in);
-  if (rc != KAVO_OK) {
-    EXPECT_EQ(out, marker<uint32_t>()) << "8z4z stored on failure " << shown(in);
-    return {rc, {}};
+// What a call gave: its code and, on success, the result (text from the forms
+// that give a string, code points from the others); whether a failed call
+// left its output arguments as they were, and whether a call wrote nothing
+// past the capacity of a caller's buffer.
+struct Outcome {
+  int rc = KAVO_OK;
+  std::string text{};
+  std::u32string cps{};
+  bool output_untouched = true;
+  bool within_capacity = true;
+};
+
+enum class encoding { utf8, locale, codepoints };
+
+// One entry point: what it takes and gives, and a function that calls it on
+// a name, with room for its result or with null outputs.
+struct Form {
+  const char *name;
+  encoding in;
+  encoding out;
+  Outcome (*call)(const Name &in, int flags, bool with_output);
+};
+
+// An entry point that hands back a newly allocated result through a pointer.
+template <class In, class Out>
+Outcome call_allocating(int (*entry)(const In *, Out **, int) noexcept, const In *in, int flags,
+                        bool with_output) {
+  if (!with_output) return {entry(in, nullptr, flags)};
+  Out *out = marker<Out>();
+  Outcome r{entry(in, &out, flags)};
+  if (r.rc != KAVO_OK) {
+    r.output_untouched = out == marker<Out>();
+    return r;
   }
-  kavo_ptr<uint32_t> held(out);
-  return {rc, from_z(out)};
+  kavo_ptr<Out> held(out);
+  if constexpr (std::is_same_v<Out, char>) {
+    r.text = out;
+  } else {
+    r.cps = from_z(out);
+  }
+  return r;
 }
 
-Result<std::u32string> run_4z4z(const std::u32string &in, int flags = 0) {
-  const std::vector<uint32_t> z = to_array(in + U'\0');
-  uint32_t *out = marker<uint32_t>();
-  const int rc = kavo_to_unicode_4z4z(z.data(), &out, flags);
-  EXPECT_EQ(kavo_to_unicode_4z4z(z.data(), nullptr, flags), rc) << "4z4z " << hex(in);
-  if (rc != KAVO_OK) {
-    EXPECT_EQ(out, marker<uint32_t>()) << "4z4z stored on failure " << hex(in);
-    return {rc, {}};
-  }
-  kavo_ptr<uint32_t> held(out);
-  return {rc, from_z(out)};
-}
-
-// The input array holds exactly the count, no terminator.
-Result<std::u32string> run_44i(const std::u32string &in, size_t capacity = 256, int flags = 0) {
-  const std::vector<uint32_t> a = to_array(in);
-  std::vector<uint32_t> buf(capacity + 1, 0xDEADBEEF);
+// The input array holds exactly the count, no terminator; the buffer has room
+// for 256 code points and a guard behind them.
+Outcome call_44i(const Name &in, int flags, bool with_output) {
+  const std::vector<uint32_t> a = to_array(in.cps);
+  if (!with_output) return {kavo_to_unicode_44i(a.data(), a.size(), nullptr, nullptr, flags)};
+  constexpr size_t capacity = 256;
+  const std::vector<uint32_t> untouched(capacity + 1, 0xDEADBEEF);
+  std::vector<uint32_t> buf = untouched;
   size_t len = capacity;
-  const int rc = kavo_to_unicode_44i(a.data(), a.size(), buf.data(), &len, flags);
-  EXPECT_EQ(kavo_to_unicode_44i(a.data(), a.size(), nullptr, nullptr, flags), rc);
-  EXPECT_EQ(buf[capacity], 0xDEADBEEF) << "44i wrote past the capacity " << hex(in);
-  if (rc != KAVO_OK) {
-    EXPECT_EQ(len, capacity) << "44i stored a length on failure " << hex(in);
-    EXPECT_EQ(buf, std::vector<uint32_t>(capacity + 1, 0xDEADBEEF))
-        << "44i wrote on failure " << hex(in);
-    return {rc, {}};
+  Outcome r{kavo_to_unicode_44i(a.data(), a.size(), buf.data(), &len, flags)};
+  r.within_capacity = buf[capacity] == 0xDEADBEEF;
+  if (r.rc != KAVO_OK) {
+    r.output_untouched = len == capacity && buf == untouched;
+    return r;
   }
-  return {rc, std::u32string(buf.begin(), buf.begin() + static_cast<ptrdiff_t>(len))};
+  r.cps.assign(buf.begin(), buf.begin() + static_cast<ptrdiff_t>(len));
+  return r;
+}
+
+const Form to_8z4z{"8z4z", encoding::utf8, encoding::codepoints,
+                   [](const Name &in, int flags, bool with_output) {
+                     return call_allocating(kavo_to_unicode_8z4z, in.bytes.c_str(), flags,
+                                            with_output);
+                   }};
+const Form to_4z4z{"4z4z", encoding::codepoints, encoding::codepoints,
+                   [](const Name &in, int flags, bool with_output) {
+                     const std::vector<uint32_t> z = to_array(in.cps + U'\0');
+                     return call_allocating(kavo_to_unicode_4z4z, z.data(), flags, with_output);
+                   }};
+const Form to_44i{"44i", encoding::codepoints, encoding::codepoints, call_44i};
+const Form to_8z8z{"8z8z", encoding::utf8, encoding::utf8,
+                   [](const Name &in, int flags, bool with_output) {
+                     return call_allocating(kavo_to_unicode_8z8z, in.bytes.c_str(), flags,
+                                            with_output);
+                   }};
+const Form to_8zlz{"8zlz", encoding::utf8, encoding::locale,
+                   [](const Name &in, int flags, bool with_output) {
+                     return call_allocating(kavo_to_unicode_8zlz, in.bytes.c_str(), flags,
+                                            with_output);
+                   }};
+const Form to_lzlz{"lzlz", encoding::locale, encoding::locale,
+                   [](const Name &in, int flags, bool with_output) {
+                     return call_allocating(kavo_to_unicode_lzlz, in.bytes.c_str(), flags,
+                                            with_output);
+                   }};
+const Form *const every_form[] = {&to_8z4z, &to_4z4z, &to_44i, &to_8z8z, &to_8zlz, &to_lzlz};
+
+// The name as the form takes it, in hex, cut short for huge names.
+std::string shown(const Form &form, const Name &in) {
+  if (form.in != encoding::codepoints) return shown(in.bytes);
+  return hex(in.cps.size() > 80 ? in.cps.substr(0, 80) : in.cps);
+}
+
+// Calls the form twice: with an output (a failure must store nothing) and
+// with a null output, which must give the same code.
+Outcome run(const Form &form, const Name &in, int flags = 0) {
+  const Outcome r = form.call(in, flags, true);
+  EXPECT_EQ(form.call(in, flags, false).rc, r.rc) << form.name << ' ' << shown(form, in);
+  EXPECT_TRUE(r.within_capacity) << form.name << " wrote past the capacity " << shown(form, in);
+  if (r.rc != KAVO_OK) {
+    EXPECT_TRUE(r.output_untouched) << form.name << " stored on failure " << shown(form, in);
+  }
+  return r;
+}
+
+// Runs the form and compares its code and result with those wanted.
+void expect_outcome(const Form &form, const Name &in, const Outcome &want, int flags = 0) {
+  const Outcome got = run(form, in, flags);
+  EXPECT_EQ(got.rc, want.rc) << form.name << ' ' << shown(form, in) << " flags " << flags
+                             << ": got " << code_name(got.rc) << " want " << code_name(want.rc);
+  if (form.out == encoding::codepoints) {
+    EXPECT_EQ(got.cps, want.cps) << form.name << ' ' << shown(form, in) << " flags " << flags
+                                 << ": got " << hex(got.cps) << " want " << hex(want.cps);
+  } else {
+    EXPECT_EQ(got.text, want.text) << form.name << ' ' << shown(form, in) << " flags " << flags
+                                   << ": got " << hex(got.text) << " want " << hex(want.text);
+  }
 }
 
 using string_entry = int (*)(const char *, char **, int) noexcept;
-
-Result<std::string> run_string(string_entry f, const char *what, const std::string &in,
-                               int flags = 0) {
-  char *out = marker<char>();
-  const int rc = f(in.c_str(), &out, flags);
-  EXPECT_EQ(f(in.c_str(), nullptr, flags), rc) << what << ' ' << shown(in);
-  if (rc != KAVO_OK) {
-    EXPECT_EQ(out, marker<char>()) << what << " stored on failure " << shown(in);
-    return {rc, {}};
-  }
-  kavo_ptr<char> held(out);
-  return {rc, out};
-}
 
 struct NameCase {
   std::string in;
@@ -250,49 +322,30 @@ TEST(ToUnicode, EveryFormDecodesTheSameNames) {
   auto locale = kavo_test::utf8_locale();
   ASSERT_TRUE(locale.ok());
   for (const NameCase &c : name_cases()) {
-    const std::string in = shown(c.in);
-    const auto r = run_8z4z(c.in);
-    EXPECT_EQ(r.rc, c.rc) << "8z4z " << in << ": got " << code_name(r.rc) << " want "
-                          << code_name(c.rc);
-    EXPECT_EQ(r.value, c.out) << "8z4z " << in << ": got " << hex(r.value) << " want "
-                              << hex(c.out);
-
+    const Name in(c.in);
+    const bool valid = valid_utf8(c.in);
     const bool surrogate = c.rc == KAVO_OK && has_surrogate(c.out);
-    const int text_rc = surrogate ? KAVO_ENCODING_ERROR : c.rc;
-    const std::string text = surrogate || c.rc != KAVO_OK ? "" : utf8(c.out);
-    const auto check_text = [&](const Result<std::string> &t, int want_rc, const char *what) {
-      EXPECT_EQ(t.rc, want_rc) << what << ' ' << in << ": got " << code_name(t.rc) << " want "
-                               << code_name(want_rc);
-      EXPECT_EQ(t.value, text) << what << ' ' << in << ": got " << hex(t.value) << " want "
-                               << hex(text);
-    };
-    check_text(run_string(kavo_to_unicode_8z8z, "8z8z", c.in), text_rc, "8z8z");
-    check_text(run_string(kavo_to_unicode_8zlz, "8zlz", c.in), text_rc, "8zlz");
-    if (!valid_utf8(c.in)) {
-      const auto l = run_string(kavo_to_unicode_lzlz, "lzlz", c.in);
-      EXPECT_EQ(l.rc, KAVO_ICONV_FAIL) << "lzlz " << in << ": got " << code_name(l.rc);
-      continue;
-    }
-    check_text(run_string(kavo_to_unicode_lzlz, "lzlz", c.in), text_rc, "lzlz");
-
-    const std::u32string cps = to_u32(c.in);
-    for (const auto &[what, got] : {std::pair{"4z4z", run_4z4z(cps)}, {"44i", run_44i(cps)}}) {
-      EXPECT_EQ(got.rc, c.rc) << what << ' ' << in << ": got " << code_name(got.rc) << " want "
-                              << code_name(c.rc);
-      EXPECT_EQ(got.value, c.out) << what << ' ' << in << ": got " << hex(got.value) << " want "
-                                  << hex(c.out);
+    const Outcome decoded{c.rc, "", c.out};
+    const Outcome text{surrogate ? KAVO_ENCODING_ERROR : c.rc,
+                       surrogate || c.rc != KAVO_OK ? "" : utf8(c.out)};
+    for (const Form *form : every_form) {
+      if (form->out == encoding::codepoints) {
+        if (form->in == encoding::codepoints && !valid) continue;  // no code points for it
+        expect_outcome(*form, in, decoded);
+      } else if (form->in == encoding::locale && !valid) {
+        expect_outcome(*form, in, {KAVO_ICONV_FAIL});
+      } else {
+        expect_outcome(*form, in, text);
+      }
     }
   }
 }
 
 TEST(ToUnicode, FlagsAreIgnored) {
   for (int flags : {0, KAVO_TRANSITIONAL | KAVO_NONTRANSITIONAL | KAVO_NO_TR46, -1}) {
-    const auto r = run_8z4z("XN--d9juau41awczczp.xn--bel-goa.DE", flags);
-    EXPECT_EQ(r.rc, KAVO_OK) << flags;
-    EXPECT_EQ(r.value, sample_r + U".\u00FCbel.DE") << flags;
-    const auto t = run_string(kavo_to_unicode_8z8z, "8z8z", "xn--tda", flags);
-    EXPECT_EQ(t.rc, KAVO_OK) << flags;
-    EXPECT_EQ(t.value, "\xC3\xBC") << flags;
+    expect_outcome(to_8z4z, "XN--d9juau41awczczp.xn--bel-goa.DE",
+                   {KAVO_OK, "", sample_r + U".\u00FCbel.DE"}, flags);
+    expect_outcome(to_8z8z, "xn--tda", {KAVO_OK, "\xC3\xBC"}, flags);
   }
 }
 
@@ -303,8 +356,7 @@ TEST(ToUnicode, CodePointInputMustBeScalarValues) {
       std::u32string(1, 0xFFFFFFFF),
   };
   for (const std::u32string &in : bad) {
-    EXPECT_EQ(run_4z4z(in).rc, KAVO_ENCODING_ERROR) << hex(in);
-    EXPECT_EQ(run_44i(in).rc, KAVO_ENCODING_ERROR) << hex(in);
+    for (const Form *form : {&to_4z4z, &to_44i}) expect_outcome(*form, in, {KAVO_ENCODING_ERROR});
   }
 }
 
@@ -396,72 +448,65 @@ TEST(ToUnicode, NullInputAndOutputInEveryCombination) {
 }
 
 struct LocaleCase {
-  string_entry f;
-  const char *what;
+  const Form *form;
   std::string in;
   int rc;
   std::string out;  // in the locale's encoding
 };
 
 void check_locale_cases(const std::vector<LocaleCase> &cases) {
-  for (const LocaleCase &c : cases) {
-    const auto r = run_string(c.f, c.what, c.in);
-    EXPECT_EQ(r.rc, c.rc) << c.what << ' ' << hex(c.in) << ": got " << code_name(r.rc)
-                          << " want " << code_name(c.rc);
-    EXPECT_EQ(r.value, c.out) << c.what << ' ' << hex(c.in) << ": got " << hex(r.value)
-                              << " want " << hex(c.out);
-  }
+  for (const LocaleCase &c : cases) expect_outcome(*c.form, c.in, {c.rc, c.out});
 }
+
+const Form *const lz = &to_lzlz;
+const Form *const u8 = &to_8zlz;
 
 TEST(ToUnicodeLocale, Utf8) {
   auto locale = kavo_test::utf8_locale();
   ASSERT_TRUE(locale.ok());
-  const string_entry lz = kavo_to_unicode_lzlz, u8 = kavo_to_unicode_8zlz;
   check_locale_cases({
-      {lz, "lzlz", "xn--1-qic9a", KAVO_OK, "\xD7\xA9\xD7\x9D" "1"},
-      {lz, "lzlz", "xn--bue-6ka", KAVO_OK, "bu\xC3\x9F" "e"},
-      {u8, "8zlz", "xn--1-qic9a", KAVO_OK, "\xD7\xA9\xD7\x9D" "1"},
-      {u8, "8zlz", "xn--bue-6ka", KAVO_OK, "bu\xC3\x9F" "e"},
-      {lz, "lzlz", "b\xC3\xBC" "cher.xn--tda", KAVO_OK, "b\xC3\xBC" "cher.\xC3\xBC"},
+      {lz, "xn--1-qic9a", KAVO_OK, "\xD7\xA9\xD7\x9D" "1"},
+      {lz, "xn--bue-6ka", KAVO_OK, "bu\xC3\x9F" "e"},
+      {u8, "xn--1-qic9a", KAVO_OK, "\xD7\xA9\xD7\x9D" "1"},
+      {u8, "xn--bue-6ka", KAVO_OK, "bu\xC3\x9F" "e"},
+      {lz, "b\xC3\xBC" "cher.xn--tda", KAVO_OK, "b\xC3\xBC" "cher.\xC3\xBC"},
       // Invalid UTF-8: a failed conversion of the input in the locale form,
       // an encoding error in the UTF-8 forms.
-      {lz, "lzlz", "\x80" "bad", KAVO_ICONV_FAIL, ""},
-      {u8, "8zlz", "\x80" "bad", KAVO_ENCODING_ERROR, ""},
-      {kavo_to_unicode_8z8z, "8z8z", "\x80" "bad", KAVO_ENCODING_ERROR, ""},
-      {lz, "lzlz", "xn--r49b", KAVO_ENCODING_ERROR, ""},
+      {lz, "\x80" "bad", KAVO_ICONV_FAIL, ""},
+      {u8, "\x80" "bad", KAVO_ENCODING_ERROR, ""},
+      {&to_8z8z, "\x80" "bad", KAVO_ENCODING_ERROR, ""},
+      {lz, "xn--r49b", KAVO_ENCODING_ERROR, ""},
   });
-  EXPECT_EQ(run_8z4z("\x80" "bad").rc, KAVO_ENCODING_ERROR);
+  EXPECT_EQ(run(to_8z4z, "\x80" "bad").rc, KAVO_ENCODING_ERROR);
 }
 
 TEST(ToUnicodeLocale, Latin1) {
   auto locale = kavo_test::latin1_locale();
   ASSERT_TRUE(locale.ok());
-  const string_entry lz = kavo_to_unicode_lzlz, u8 = kavo_to_unicode_8zlz;
   check_locale_cases({
-      {lz, "lzlz", "xn--bue-6ka", KAVO_OK, "bu\xDF" "e"},
-      {u8, "8zlz", "xn--bue-6ka", KAVO_OK, "bu\xDF" "e"},
+      {lz, "xn--bue-6ka", KAVO_OK, "bu\xDF" "e"},
+      {u8, "xn--bue-6ka", KAVO_OK, "bu\xDF" "e"},
       // Hebrew letters have no Latin-1 form.
-      {lz, "lzlz", "xn--1-qic9a", KAVO_ENCODING_ERROR, ""},
-      {u8, "8zlz", "xn--1-qic9a", KAVO_ENCODING_ERROR, ""},
-      {lz, "lzlz", "xn--d9juau41awczczp", KAVO_ENCODING_ERROR, ""},
+      {lz, "xn--1-qic9a", KAVO_ENCODING_ERROR, ""},
+      {u8, "xn--1-qic9a", KAVO_ENCODING_ERROR, ""},
+      {lz, "xn--d9juau41awczczp", KAVO_ENCODING_ERROR, ""},
       // Latin-1 input is converted, and so is the result.
-      {lz, "lzlz", "b\xFC" "cher.xn--tda", KAVO_OK, "b\xFC" "cher.\xFC"},
-      {u8, "8zlz", "b\xC3\xBC" "cher", KAVO_OK, "b\xFC" "cher"},
-      {lz, "lzlz", "\x80" "bad", KAVO_OK, "\x80" "bad"},  // U+0080 is Latin-1
-      {lz, "lzlz", "xn--r49b", KAVO_ENCODING_ERROR, ""},
-      {lz, "lzlz", "xn--", KAVO_PUNYCODE_BAD_INPUT, ""},
-      {u8, "8zlz", "\x80" "bad", KAVO_ENCODING_ERROR, ""},
+      {lz, "b\xFC" "cher.xn--tda", KAVO_OK, "b\xFC" "cher.\xFC"},
+      {u8, "b\xC3\xBC" "cher", KAVO_OK, "b\xFC" "cher"},
+      {lz, "\x80" "bad", KAVO_OK, "\x80" "bad"},  // U+0080 is Latin-1
+      {lz, "xn--r49b", KAVO_ENCODING_ERROR, ""},
+      {lz, "xn--", KAVO_PUNYCODE_BAD_INPUT, ""},
+      {u8, "\x80" "bad", KAVO_ENCODING_ERROR, ""},
   });
 }
 
 TEST(ToUnicodeLocale, Ascii) {
   ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
-  const string_entry lz = kavo_to_unicode_lzlz, u8 = kavo_to_unicode_8zlz;
   check_locale_cases({
-      {lz, "lzlz", "Example.com", KAVO_OK, "Example.com"},
-      {lz, "lzlz", "xn--tda", KAVO_ENCODING_ERROR, ""},
-      {lz, "lzlz", "b\xFC" "cher", KAVO_ICONV_FAIL, ""},
-      {u8, "8zlz", "b\xC3\xBC" "cher", KAVO_ENCODING_ERROR, ""},
+      {lz, "Example.com", KAVO_OK, "Example.com"},
+      {lz, "xn--tda", KAVO_ENCODING_ERROR, ""},
+      {lz, "b\xFC" "cher", KAVO_ICONV_FAIL, ""},
+      {u8, "b\xC3\xBC" "cher", KAVO_ENCODING_ERROR, ""},
   });
 }
 

@@ -175,6 +175,11 @@ TEST(Tr46, LengthIsCountedAfterMappingAndBeforeNormalisation) {
   for (int i = 0; i < 127; ++i) decomposed += utf8(U"a\u0301");
   std::string composed;
   for (int i = 0; i < 127; ++i) composed += utf8(U"\u00E1");
+  // The limit reached exactly by the last code point of a replacement: U+FDFA
+  // (18 code points, all kept without the STD3 rules) and U+FB03 (3).
+  const std::string fdfa_mapped = utf8(U"\u0635\u0644\u0649 \u0627\u0644\u0644\u0647 "
+                                       U"\u0639\u0644\u064A\u0647 \u0648\u0633\u0644\u0645");
+  const std::string a236(236, 'a'), a251(251, 'a');
   expect_cases({
       {a254, every, KAVO_OK, a254},
       {a254 + "a", every, KAVO_TOO_BIG_DOMAIN, ""},
@@ -182,6 +187,12 @@ TEST(Tr46, LengthIsCountedAfterMappingAndBeforeNormalisation) {
       {std::string(300, '.'), every, KAVO_TOO_BIG_DOMAIN, ""},
       {fdfa + "aa", without_std3, KAVO_OK, any_output},
       {fdfa + "aaa", without_std3, KAVO_TOO_BIG_DOMAIN, ""},
+      {a236 + utf8(U"\uFDFA"), without_std3, KAVO_OK, a236 + fdfa_mapped},
+      {"a" + a236 + utf8(U"\uFDFA"), without_std3, KAVO_TOO_BIG_DOMAIN, ""},
+      {a236 + utf8(U"\uFDFA\u00AD"), without_std3, KAVO_OK, a236 + fdfa_mapped},
+      {a236 + utf8(U"\uFDFA") + "a", without_std3, KAVO_TOO_BIG_DOMAIN, ""},
+      {a251 + utf8(U"\uFB03"), every, KAVO_OK, a251 + "ffi"},
+      {"a" + a251 + utf8(U"\uFB03"), every, KAVO_TOO_BIG_DOMAIN, ""},
       {fdfa + a254, with_std3, KAVO_DISALLOWED, ""},
       {std::string(237, 'a') + utf8(U"\uFDFA"), with_std3, KAVO_DISALLOWED, ""},
       {a254 + soft_hyphens, every, KAVO_OK, a254},
