@@ -791,7 +791,7 @@ void print_speed_table(const collecting_reporter &rep) {
     const double kavo_rejects = r.kavo_bench.empty() ? 0 : rep.rejects(r.kavo_bench);
     const bool all_rejected = r.items > 0 && kavo_rejects >= static_cast<double>(r.items);
     const double ratio = k >= 0 && i > 0 && !all_rejected ? k / i : -1;
-    std::string goal = r.goal > 0 ? "<= " + fmt(r.goal, "%.1f") : "";
+    std::string goal = r.goal > 0 ? "<= " + fmt(r.goal, "%g") : "";
     if (r.goal > 0 && ratio >= 0) goal += ratio <= r.goal ? " (met)" : " (not met)";
     std::string note;
     if (all_rejected) note = "libkavo rejects every item";
