@@ -253,7 +253,7 @@ int normalize_traced(const traced_text &in, traced_text *out) {
   return KAVO_OK;
 }
 
-// in in NFC: in itself when the quick check passes, else its normalisation,
+// The text in NFC: in itself when the quick check passes, else its normalisation,
 // held in *hold; null when that fails.
 const traced_text *in_nfc(const traced_text &in, traced_text *hold) {
   if (nfc_quick_check(in.cps().data(), in.size())) return &in;
