@@ -16,6 +16,8 @@
 
 #include "lookup.h"
 
+namespace kavo::internal {
+
 namespace {
 
 // What UTS #46 mapping does to each byte of an ASCII name: A-Z become a-z;
@@ -247,3 +249,5 @@ int lookup_ascii_name(const uint8_t *src, domain_buffer *buf, size_t *len, int f
   *len = m;
   return KAVO_OK;
 }
+
+}  // namespace kavo::internal

@@ -16,6 +16,8 @@
 
 #include "kavo.h"
 
+namespace kavo::internal {
+
 // ---------------------------------------------------------------------------
 // Limits fixed by the DNS (RFC 1034 section 3.1, RFC 5890 section 2.3.2.1).
 // ---------------------------------------------------------------------------
@@ -169,7 +171,7 @@ inline int hand_over(std::string_view s, uint8_t **out) noexcept {
 // Rejects contradictory flag combinations and adds KAVO_NONTRANSITIONAL when
 // no TR46 mode is chosen. Returns KAVO_OK or KAVO_INVALID_FLAGS; on failure
 // the word is left unchanged. Inline: every lookup starts with it.
-inline int _kavo_check_flags(int *flags) noexcept {
+inline int check_flags(int *flags) noexcept {
   const int f = *flags;
   if ((f & KAVO_TRANSITIONAL) && (f & KAVO_NONTRANSITIONAL)) return KAVO_INVALID_FLAGS;
   if ((f & (KAVO_TRANSITIONAL | KAVO_NONTRANSITIONAL)) && (f & KAVO_NO_TR46))
@@ -190,22 +192,22 @@ extern "C" int _kavo_punycode_encode_internal(size_t input_length, const uint32_
 // For code points that the encoder has just encoded: whether the decoder,
 // given that encoding and room for max_label_codepoints, gives them back.
 // Answers without decoding.
-bool _kavo_punycode_round_trips(const uint32_t *input, size_t input_length) noexcept;
+bool punycode_round_trips(const uint32_t *input, size_t input_length) noexcept;
 
 // _kavo_punycode_decode, telling on success whether the input is exactly
 // (letters of either case taken as one) what _kavo_punycode_encode writes for
 // the decoded code points; false for more than max_label_codepoints of them.
-int _kavo_punycode_decode_canonical(size_t input_length, const char *input,
+int punycode_decode_canonical(size_t input_length, const char *input,
                                     size_t *output_length, uint32_t *output,
                                     bool *canonical) noexcept;
 
-// Room past the capacity that _kavo_punycode_decode_scratch may write.
+// Room past the capacity that punycode_decode_scratch may write.
 inline constexpr size_t punycode_scratch = 16;
 
 // _kavo_punycode_decode into an array with room for *output_length +
 // punycode_scratch code points, all of which it may overwrite (on failure
 // the array holds nothing of use). Saves the copy out of a local array.
-int _kavo_punycode_decode_scratch(size_t input_length, const char *input,
+int punycode_decode_scratch(size_t input_length, const char *input,
                                   size_t *output_length, uint32_t *output) noexcept;
 
 // ---------------------------------------------------------------------------
@@ -307,11 +309,11 @@ extern const uint8_t codepoint_props_blocks[][64];
 extern const size_t codepoint_props_block_count;
 
 // The byte for a code point outside the BMP, from the three searches.
-uint8_t _kavo_codepoint_props_searched(uint32_t cp) noexcept;
+uint8_t codepoint_props_searched(uint32_t cp) noexcept;
 
 inline uint8_t codepoint_props(uint32_t cp) noexcept {
   if (cp <= 0xFFFF) return codepoint_props_blocks[codepoint_props_index[cp >> 6]][cp & 63];
-  return _kavo_codepoint_props_searched(cp);
+  return codepoint_props_searched(cp);
 }
 // The TR46_* flag of each status index (data/tr46_table.cpp; index 7 has none).
 extern const uint8_t tr46_status_flags[8];
@@ -490,7 +492,7 @@ struct contexto_scan {
   signed char kana_han = -1;               // holds a Hiragana, Katakana or Han code point
 };
 // _kavo_check_contexto for position pos of scan->label, keeping what it learns.
-int _kavo_check_contexto_scan(contexto_scan *scan, size_t pos) noexcept;
+int check_contexto_scan(contexto_scan *scan, size_t pos) noexcept;
 
 // RFC 5893 section 2. The forms without a ranges argument use
 // linked_unistring_ranges().
@@ -504,7 +506,7 @@ bool has_rtl_character(const uint32_t *label, size_t n, unistring_ranges ranges)
 // ---------------------------------------------------------------------------
 
 // UTF-8 bytes to a newly allocated code-point array (released with
-// _kavo_release), normalised to NFC when nfc is non-zero and the quick check
+// free_keeping_errno), normalised to NFC when nfc is non-zero and the quick check
 // says it may be needed. Nothing is stored on failure.
 int _kavo_utf8_to_codepoints(const uint8_t *s, size_t len, uint32_t **out, size_t *outlen,
                              int nfc) noexcept;
@@ -527,6 +529,8 @@ struct codepoint_label {
 // _kavo_utf8_to_codepoints into a codepoint_label: the same codes, the same
 // code points, and no allocation for a label of up to 64 bytes that needs no
 // normalisation.
-int _kavo_utf8_to_label(const uint8_t *s, size_t len, codepoint_label *out, int nfc) noexcept;
+int utf8_to_label(const uint8_t *s, size_t len, codepoint_label *out, int nfc) noexcept;
+
+}  // namespace kavo::internal
 
 #endif

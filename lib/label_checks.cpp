@@ -12,6 +12,8 @@
 #include "internal.h"
 #include "memory.h"
 
+namespace kavo::internal {
+
 namespace {
 
 using label_view = std::span<const uint32_t>;
@@ -120,7 +122,7 @@ bool holds_contexto_without_rule(label_view label) {
 int check_contexto_rule(label_view label) {
   contexto_scan scan{label.data(), label.size()};
   for (size_t i = 0; i < label.size(); ++i)
-    if (int rc = _kavo_check_contexto_scan(&scan, i); rc != KAVO_OK) return rc;
+    if (int rc = check_contexto_scan(&scan, i); rc != KAVO_OK) return rc;
   return KAVO_OK;
 }
 
@@ -240,3 +242,5 @@ int check_label_with_facts(int checks, std::span<const uint32_t> label,
                            const label_facts &facts) noexcept {
   return check_label_with_facts(checks, label, facts, linked_unistring_ranges());
 }
+
+}  // namespace kavo::internal

@@ -17,6 +17,8 @@
 
 #include "internal.h"
 
+namespace kavo::internal {
+
 namespace {
 
 // RFC 3492 section 5.
@@ -174,6 +176,10 @@ uint32_t count(uint64_t x) {
 }
 
 }  // namespace
+
+}  // namespace kavo::internal
+
+using namespace kavo::internal;
 
 // RFC 3492 section 6.3.
 extern "C" KAVO_API int _kavo_punycode_encode(size_t input_length, const uint32_t *input,
@@ -339,6 +345,8 @@ extern "C" int _kavo_punycode_encode_internal(size_t input_length, const uint32_
                                               size_t *output_length, char *output) noexcept
     __attribute__((alias("_kavo_punycode_encode"), visibility("hidden")));
 
+namespace kavo::internal {
+
 namespace {
 
 // RFC 3492 section 6.2, into output[0, max_out), which with scratch has room
@@ -348,7 +356,7 @@ namespace {
 // Without scratch nothing past them is written. canonical (when not null, on
 // success): whether the input is what the encoder writes for the decoded code
 // points, letters of either case taken as one (see
-// _kavo_punycode_decode_canonical).
+// punycode_decode_canonical).
 template <bool track, bool scratch>
 int decode(size_t input_length, const char *input, uint32_t max_out, uint32_t *output,
            uint32_t &count, bool *canonical) noexcept {
@@ -528,12 +536,16 @@ int decode_staged(size_t input_length, const char *input, size_t *output_length,
 
 }  // namespace
 
+}  // namespace kavo::internal
+
 extern "C" KAVO_API int _kavo_punycode_decode(size_t input_length, const char *input,
                                               size_t *output_length, uint32_t *output) noexcept {
   return decode_staged<false>(input_length, input, output_length, output, nullptr);
 }
 
-int _kavo_punycode_decode_scratch(size_t input_length, const char *input,
+namespace kavo::internal {
+
+int punycode_decode_scratch(size_t input_length, const char *input,
                                   size_t *output_length, uint32_t *output) noexcept {
   const uint32_t max_out =
       *output_length > max_u32 ? max_u32 : static_cast<uint32_t>(*output_length);
@@ -552,8 +564,8 @@ int _kavo_punycode_decode_scratch(size_t input_length, const char *input,
 // is fixed modulo base - t), "_" aside, which reads as "a". The basic part is
 // copied both ways. Insertions out of that order give different deltas. For
 // at most 63 code points the encoder meets no overflow (see
-// _kavo_punycode_round_trips). The tests hold this against the encoder.
-int _kavo_punycode_decode_canonical(size_t input_length, const char *input,
+// punycode_round_trips). The tests hold this against the encoder.
+int punycode_decode_canonical(size_t input_length, const char *input,
                                     size_t *output_length, uint32_t *output,
                                     bool *canonical) noexcept {
   return decode_staged<true>(input_length, input, output_length, output, canonical);
@@ -574,7 +586,7 @@ int _kavo_punycode_decode_canonical(size_t input_length, const char *input,
 //   - more than 63 code points never fit the decoder's room; fewer always do;
 //   - the code point checks refuse what the encoder refused already.
 // The tests hold this against the decoder on generated labels.
-bool _kavo_punycode_round_trips(const uint32_t *input, size_t input_length) noexcept {
+bool punycode_round_trips(const uint32_t *input, size_t input_length) noexcept {
   if (input_length > max_label_codepoints) return false;  // more than the room
   bool extended = false;
   for (size_t j = 0; j < input_length; ++j) {
@@ -586,3 +598,5 @@ bool _kavo_punycode_round_trips(const uint32_t *input, size_t input_length) noex
   }
   return extended;
 }
+
+}  // namespace kavo::internal

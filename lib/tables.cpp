@@ -6,6 +6,8 @@
 #include "data/tr46_data.h"
 #include "internal.h"
 
+namespace kavo::internal {
+
 namespace {
 
 inline constexpr uint32_t max_codepoint = 0x10FFFF;
@@ -133,7 +135,7 @@ size_t _kavo_tr46_expand(uint32_t *out, const tr46_entry *entry) noexcept {
 // All three at once
 // ---------------------------------------------------------------------------
 
-uint8_t _kavo_codepoint_props_searched(uint32_t cp) noexcept {
+uint8_t codepoint_props_searched(uint32_t cp) noexcept {
   tr46_entry entry;
   const unsigned status = _kavo_tr46_lookup(cp, &entry) == 0 ? entry.status : props_no_status;
   const auto property = static_cast<unsigned>(_kavo_idna_property(cp));
@@ -175,3 +177,5 @@ int nfc_quick_check(const uint32_t *s, size_t n) noexcept {
   }
   return 1;
 }
+
+}  // namespace kavo::internal

@@ -24,6 +24,8 @@
 #include "internal.h"
 #include "memory.h"
 
+namespace kavo::internal {
+
 namespace {
 
 // 255 code points and the terminating zero.
@@ -91,7 +93,7 @@ int walk_name(const char *input, bool every_codepoint, Take &&take) noexcept {
     size_t count = 0;
     if (alabel) {
       count = max_label_codepoints;
-      if (int rc = _kavo_punycode_decode_scratch(bytes - alabel_prefix_len, p + alabel_prefix_len,
+      if (int rc = punycode_decode_scratch(bytes - alabel_prefix_len, p + alabel_prefix_len,
                                                  &count, label.data());
           rc != KAVO_OK)
         return rc;
@@ -228,6 +230,10 @@ int name_to_charset(const char *input, const char *charset, char **output) noexc
 }
 
 }  // namespace
+
+}  // namespace kavo::internal
+
+using namespace kavo::internal;
 
 extern "C" KAVO_API int kavo_to_unicode_8z4z(const char *input, uint32_t **output,
                                              int /*flags*/) noexcept {

@@ -15,6 +15,8 @@
 
 #include "tr46.h"
 
+namespace kavo::internal {
+
 namespace {
 
 // UTS #46 (IdnaMappingTable) statuses of the ASCII range, which every ASCII
@@ -280,7 +282,7 @@ int check_label(std::span<const Char> label, int flags, tr46_label *r) noexcept 
       punycode_bytes(label.subspan(alabel_prefix_len), local, heap, &rc);
   if (rc != KAVO_OK) return rc;
   size_t count = r->decoded.size();
-  if (rc = _kavo_punycode_decode_canonical(bytes.size(), reinterpret_cast<const char *>(bytes.data()),
+  if (rc = punycode_decode_canonical(bytes.size(), reinterpret_cast<const char *>(bytes.data()),
                                            &count, r->decoded.data(), &r->canonical);
       rc != KAVO_OK)
     return rc;
@@ -324,3 +326,5 @@ int tr46_preprocess(const uint8_t *domain, uint8_t **out, int flags) noexcept {
   *out = s;
   return KAVO_OK;
 }
+
+}  // namespace kavo::internal

@@ -16,6 +16,8 @@
 #include "punycode_reference.h"
 #include "test_util.h"
 
+using namespace kavo::internal;
+
 using kavo_test::code_name;
 using kavo_test::hex;
 using kavo_test::utf8;
@@ -341,7 +343,7 @@ TEST(PunycodeAgainstPlainSteps, DecodeLongLabels) {
 }
 
 // The round trip of the lookup's label conversion: what the encoder produced
-// decodes to the same code points exactly when _kavo_punycode_round_trips
+// decodes to the same code points exactly when punycode_round_trips
 // says so.
 TEST(PunycodeAgainstPlainSteps, RoundTripWithoutDecoding) {
   std::mt19937 rng(99);
@@ -362,7 +364,7 @@ TEST(PunycodeAgainstPlainSteps, RoundTripWithoutDecoding) {
     const bool want = reference::punycode_decode(len, bytes, &count, back) == KAVO_OK &&
                       count == in.size() && std::equal(in.begin(), in.end(), back);
     trips += want;
-    ASSERT_EQ(_kavo_punycode_round_trips(in.data(), in.size()), want)
+    ASSERT_EQ(punycode_round_trips(in.data(), in.size()), want)
         << hex(std::u32string(in.begin(), in.end())) << " " << hex(std::string(bytes, len));
   }
   EXPECT_GT(trips, 5000);
@@ -417,7 +419,7 @@ TEST(PunycodeAgainstPlainSteps, CanonicalFlag) {
     uint32_t out[63];
     size_t count = 63;
     bool flag = false;
-    const int rc = _kavo_punycode_decode_canonical(in.size(), in.data(), &count, out, &flag);
+    const int rc = punycode_decode_canonical(in.size(), in.data(), &count, out, &flag);
     size_t want_count = 63;
     uint32_t want_out[63];
     ASSERT_EQ(rc, reference::punycode_decode(in.size(), in.data(), &want_count, want_out)) << in;

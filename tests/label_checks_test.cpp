@@ -13,6 +13,8 @@
 #include "unistring_faults.h"
 #include "unistring_release.h"
 
+using namespace kavo::internal;
+
 using kavo_test::code_name;
 using kavo_test::hex;
 

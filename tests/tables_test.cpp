@@ -23,6 +23,8 @@
 #include "data/tr46_data.h"
 #include "internal.h"
 
+using namespace kavo::internal;
+
 namespace {
 
 constexpr uint32_t max_cp = 0x10FFFF;

@@ -10,6 +10,8 @@
 
 #include "../internal.h"
 
+namespace kavo::internal {
+
 const uint8_t codepoint_props_index[1024] = {
     0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,  // U+0000
     16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31,  // U+0400
@@ -1346,3 +1348,5 @@ const uint8_t codepoint_props_blocks[][64] = {
     },
 };
 const size_t codepoint_props_block_count = sizeof codepoint_props_blocks / sizeof codepoint_props_blocks[0];
+
+}  // namespace kavo::internal

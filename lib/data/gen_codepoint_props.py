@@ -37,7 +37,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen_idna_property  # noqa: E402
 import gen_nfc_qc  # noqa: E402
 import gen_tr46_table  # noqa: E402
-from unicode_data import data_lines, read_lines  # noqa: E402
+from unicode_data import data_lines, in_internal_namespace, read_lines  # noqa: E402
 
 COMMAND = "python3 lib/data/gen_codepoint_props.py ../shared/unicode lib/data/codepoint_props.cpp"
 LAST = 0xFFFF
@@ -154,7 +154,7 @@ def main():
 
     index, blocks = two_stage(props(args.unicode_dir))
     with open(args.output, "w", encoding="utf-8", newline="\n") as f:
-        f.write(render(index, blocks))
+        f.write(in_internal_namespace(render(index, blocks)))
 
 
 if __name__ == "__main__":

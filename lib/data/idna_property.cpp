@@ -9,6 +9,8 @@
 
 #include "../internal.h"
 
+namespace kavo::internal {
+
 const idna_property_range idna_property_ranges[] = {
     {0x0000, 0x002C, DISALLOWED},
     {0x002D, 0x002D, PVALID},
@@ -2183,3 +2185,5 @@ const idna_property_range idna_property_ranges[] = {
 };
 
 const size_t idna_property_count = sizeof idna_property_ranges / sizeof idna_property_ranges[0];
+
+}  // namespace kavo::internal

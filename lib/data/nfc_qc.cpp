@@ -6,6 +6,8 @@
 
 #include "../internal.h"
 
+namespace kavo::internal {
+
 const nfc_qc_range nfc_qc_ranges[] = {
     {0x0300, 0x0304, 2},  // Maybe Mn
     {0x0306, 0x030C, 2},  // Maybe Mn
@@ -127,3 +129,5 @@ const nfc_qc_range nfc_qc_ranges[] = {
 };
 
 const size_t nfc_qc_count = sizeof nfc_qc_ranges / sizeof nfc_qc_ranges[0];
+
+}  // namespace kavo::internal

@@ -7,6 +7,8 @@
 
 #include "tr46_data.h"
 
+namespace kavo::internal {
+
 const uint8_t tr46_status_flags[8] = {
     0x40,  // 0 TR46_STD3_VALID (disallowed_STD3_valid)
     0x01,  // 1 TR46_VALID (valid)
@@ -8457,3 +8459,5 @@ const uint8_t tr46_map_data[] = {
     0x0F, 0x82, 0xBE, 0x16, 0x8A, 0xCC, 0x00,
 };
 const size_t tr46_map_data_bytes = sizeof tr46_map_data;
+
+}  // namespace kavo::internal

@@ -57,6 +57,15 @@ def header(script, output, description):
             ["// Command (from the project root): " + command])
 
 
+def in_internal_namespace(text):
+    """The generated source `text` with its definitions (everything after its
+    #include line) in the library's internal namespace."""
+    head, include, body = text.partition("\n#include ")
+    line, newline, rest = body.partition("\n")
+    return (head + include + line + "\n\nnamespace kavo::internal {" + newline + rest.rstrip("\n") +
+            "\n\n}  // namespace kavo::internal\n")
+
+
 def run(doc, output, generate):
     """The command line of a generator: [UNICODE_DIR] [OUTPUT], UNICODE_DIR by
     default ../shared/unicode beside the project root and OUTPUT `output`
@@ -67,6 +76,6 @@ def run(doc, output, generate):
                         default=os.path.join(os.path.dirname(ROOT), "shared", "unicode"))
     parser.add_argument("output", nargs="?", default=os.path.join(HERE, output))
     args = parser.parse_args()
-    text = generate(args.unicode_dir)
+    text = in_internal_namespace(generate(args.unicode_dir))
     with open(args.output, "w", encoding="utf-8", newline="\n") as f:
         f.write(text)
