@@ -11,10 +11,6 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "internal.h"
 
 namespace {
@@ -215,32 +211,11 @@ extern "C" KAVO_API int _kavo_punycode_encode(size_t input_length, const uint32_
     if (others <= 16) {
       // Each key goes to its rank (the keys differ in their positions):
       // comparisons without branches, which a few keys need most.
-#if defined(__SSE2__)
-      // All 16 at once, the rest filled with a key above every other. A key
-      // is below 2^27, so the signed comparison is the right one.
-      // (others + 16 <= 32 entries: within keys.)
-      auto *pad = reinterpret_cast<__m128i *>(keys.data() + others);
-      const __m128i above = _mm_set1_epi32(0x7FFFFFFF);
-      for (int k = 0; k < 4; ++k) _mm_storeu_si128(pad + k, above);
-      const auto *row = reinterpret_cast<const __m128i *>(keys.data());
-      const __m128i k0 = _mm_loadu_si128(row), k1 = _mm_loadu_si128(row + 1),
-                    k2 = _mm_loadu_si128(row + 2), k3 = _mm_loadu_si128(row + 3);
-      for (uint32_t x = 0; x < others; ++x) {
-        const __m128i v = _mm_set1_epi32(static_cast<int>(keys[x]));
-        // -1 in each lane whose key is below keys[x]; the lanes summed.
-        __m128i below = _mm_add_epi32(_mm_add_epi32(_mm_cmpgt_epi32(v, k0), _mm_cmpgt_epi32(v, k1)),
-                                      _mm_add_epi32(_mm_cmpgt_epi32(v, k2), _mm_cmpgt_epi32(v, k3)));
-        below = _mm_add_epi32(below, _mm_shuffle_epi32(below, 0x4E));
-        below = _mm_add_epi32(below, _mm_shuffle_epi32(below, 0xB1));
-        sorted[static_cast<uint32_t>(-_mm_cvtsi128_si32(below))] = keys[x];
-      }
-#else
       for (uint32_t x = 0; x < others; ++x) {
         uint32_t rank = 0;
         for (uint32_t y = 0; y < others; ++y) rank += keys[y] < keys[x];
         sorted[rank] = keys[x];
       }
-#endif
     } else {
       for (uint32_t x = 0; x < others; ++x) {
         uint32_t at = x;
