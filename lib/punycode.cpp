@@ -208,20 +208,12 @@ extern "C" KAVO_API int _kavo_punycode_encode(size_t input_length, const uint32_
     }
   }
   if (short_input) {
-    if (others <= 16) {
-      // Each key goes to its rank (the keys differ in their positions):
-      // comparisons without branches, which a few keys need most.
-      for (uint32_t x = 0; x < others; ++x) {
-        uint32_t rank = 0;
-        for (uint32_t y = 0; y < others; ++y) rank += keys[y] < keys[x];
-        sorted[rank] = keys[x];
-      }
-    } else {
-      for (uint32_t x = 0; x < others; ++x) {
-        uint32_t at = x;
-        for (; at > 0 && sorted[at - 1] > keys[x]; --at) sorted[at] = sorted[at - 1];
-        sorted[at] = keys[x];
-      }
+    // Each key goes to its rank (the keys differ in their positions):
+    // comparisons without branches.
+    for (uint32_t x = 0; x < others; ++x) {
+      uint32_t rank = 0;
+      for (uint32_t y = 0; y < others; ++y) rank += keys[y] < keys[x];
+      sorted[rank] = keys[x];
     }
   }
 
