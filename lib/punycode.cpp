@@ -57,42 +57,6 @@ constexpr auto decoder_classes = [] {
   return t;
 }();
 
-// Exact division of a 32-bit value by a small divisor through its 64-bit
-// reciprocal (D. Lemire, O. Kaser, N. Kurz, "Faster remainder by direct
-// computation", 2019, theorem 1 with F = 64 and N = 32): for every n below
-// 2^32 and 2 <= d, n / d is the high half of c * n and n % d the high half of
-// (c * n mod 2^64) * d, where c = ceil(2^64 / d). A multiplication instead of
-// a division on every digit and every inserted code point.
-__extension__ using u128 = unsigned __int128;
-
-constexpr size_t reciprocal_count = 64;  // divisors 1..63: digits and short labels
-
-// c[1] would be 2^64: it is 0 instead, which makes both halves 0, and
-// divide() adds n to the quotient.
-constexpr auto reciprocals = [] {
-  std::array<uint64_t, reciprocal_count> c{};
-  for (size_t d = 2; d < reciprocal_count; ++d) c[d] = UINT64_MAX / d + 1;
-  return c;
-}();
-
-struct quotient {
-  uint32_t q, r;
-};
-
-// d is at least 1. The decoder's first insertion into a label without basic
-// code points divides by 1: masked in, not branched to, and not a hardware
-// division.
-inline quotient divide(uint32_t n, uint32_t d) {
-  if (d < reciprocal_count) {
-    const uint64_t c = reciprocals[d];
-    const uint64_t low = c * n;
-    const auto q = static_cast<uint32_t>((static_cast<u128>(c) * n) >> 64);
-    const auto r = static_cast<uint32_t>((static_cast<u128>(low) * d) >> 64);
-    return {q + (n & -static_cast<uint32_t>(d == 1)), r};
-  }
-  return {n / d, n % d};
-}
-
 }  // namespace
 
 // Digit value 0..35 to its byte: "a".."z", then "0".."9". Never upper case.
@@ -133,7 +97,7 @@ constexpr auto first_thresholds = [] {
 // predicted costs less time than a longer computation without branches.)
 static uint32_t adapt(uint32_t delta, uint32_t numpoints, bool firsttime) noexcept {
   delta = firsttime ? delta / damp : delta / 2;
-  delta += divide(delta, numpoints).q;
+  delta += delta / numpoints;
   uint32_t k = 0;
   while (delta > adapt_limit) {
     delta /= base - tmin;
@@ -152,9 +116,8 @@ size_t write_integer(uint32_t q, uint32_t bias, char *output, size_t out, size_t
     if (out >= max_out) return 0;
     const uint32_t t = threshold(k, bias);
     if (q < t) break;
-    const quotient qr = divide(q - t, base - t);
-    output[out++] = encode_digit(t + qr.r);
-    q = qr.q;
+    output[out++] = encode_digit(t + (q - t) % (base - t));
+    q = (q - t) / (base - t);
   }
   output[out++] = encode_digit(q);
   return out;
@@ -433,11 +396,10 @@ int decode(size_t input_length, const char *input, uint32_t max_out, uint32_t *o
     const uint32_t numpoints = out + 1;
 
     bias = adapt(i - oldi, numpoints, oldi == 0);
-    const quotient qr = divide(i, numpoints);
-    if (qr.q > max_u32 - n) return stop(KAVO_PUNYCODE_OVERFLOW);
-    n += qr.q;
+    if (i / numpoints > max_u32 - n) return stop(KAVO_PUNYCODE_OVERFLOW);
+    n += i / numpoints;
     if (n > max_code_point || is_high_surrogate(n)) return stop(KAVO_PUNYCODE_BAD_INPUT);
-    i = qr.r;
+    i %= numpoints;
 
     if (out >= max_out) return stop(KAVO_PUNYCODE_BIG_OUTPUT);
     if (track) {
