@@ -288,40 +288,22 @@ int decode(size_t input_length, const char *input, uint32_t max_out, uint32_t *o
   // Check the alphabet and find the last delimiter in one pass, without a
   // branch on each byte: the classes are or-ed and tested a block at a time.
   const auto *in = reinterpret_cast<const unsigned char *>(input);
-  const auto accepted = [&](size_t &last_hyphen) {
-    constexpr size_t block = 64;
-    for (size_t from = 0; from < input_length; from += block) {
-      const size_t to = input_length - from > block ? from + block : input_length;
-      uint32_t classes = 0;
-      for (size_t j = from; j < to; ++j) {
-        const uint32_t cls = decoder_classes[in[j]];
-        classes |= cls;
-        last_hyphen = cls == hyphen_class ? j : last_hyphen;
-      }
-      if (classes & refused_class) return false;
-    }
-    return true;
-  };
-
-  // With scratch the alphabet is not checked first: the classes of the bytes
-  // are or-ed as they are read (every byte is read on success), and when
-  // decoding fails or has read a refused byte, the check decides, as it would
-  // have first. Nothing but the scratch array has been written by then.
   size_t b = 0;
-  uint32_t seen = 0;
-  if (!scratch) {
-    if (!accepted(b)) return KAVO_PUNYCODE_BAD_INPUT;
-  } else if (const void *last = memrchr(in, delimiter, input_length); last != nullptr) {
-    b = static_cast<size_t>(static_cast<const unsigned char *>(last) - in);
+  constexpr size_t block = 64;
+  for (size_t from = 0; from < input_length; from += block) {
+    const size_t to = input_length - from > block ? from + block : input_length;
+    uint32_t classes = 0;
+    for (size_t j = from; j < to; ++j) {
+      const uint32_t cls = decoder_classes[in[j]];
+      classes |= cls;
+      b = cls == hyphen_class ? j : b;
+    }
+    if (classes & refused_class) return KAVO_PUNYCODE_BAD_INPUT;
   }
 
   uint32_t out = 0;
   size_t pos = 0;
   const auto stop = [&](int rc) -> int {
-    if (scratch && (rc != KAVO_OK || (seen & refused_class)) && !accepted(b)) {
-      count = 0;
-      return KAVO_PUNYCODE_BAD_INPUT;
-    }
     count = out;
     return rc;
   };
@@ -330,10 +312,7 @@ int decode(size_t input_length, const char *input, uint32_t max_out, uint32_t *o
     if (b == 0 || b == input_length - 1) return stop(KAVO_PUNYCODE_BAD_INPUT);
     // At least one code point follows the basic ones.
     if (b >= max_out) return stop(KAVO_PUNYCODE_BIG_OUTPUT);
-    for (size_t j = 0; j < b; ++j) {
-      if (scratch) seen |= decoder_classes[in[j]];
-      output[j] = in[j];
-    }
+    for (size_t j = 0; j < b; ++j) output[j] = in[j];
     out = static_cast<uint32_t>(b);
     pos = b + 1;
   }
@@ -363,7 +342,6 @@ int decode(size_t input_length, const char *input, uint32_t max_out, uint32_t *o
         if (pos >= input_length) return stop(KAVO_PUNYCODE_BAD_INPUT);
         if (track && in[pos] == '_') in_order = false;
         const uint32_t digit = decoder_classes[in[pos++]];
-        if (scratch) seen |= digit;
         i += digit * w;
         const auto t = static_cast<uint32_t>(thresholds >> (8 * j) & 0xFF);
         if (digit < t) {
@@ -378,7 +356,6 @@ int decode(size_t input_length, const char *input, uint32_t max_out, uint32_t *o
       if (pos >= input_length) return stop(KAVO_PUNYCODE_BAD_INPUT);
       if (track && in[pos] == '_') in_order = false;
       const uint32_t digit = decoder_classes[in[pos++]];
-      if (scratch) seen |= digit;
       // digit > (max_u32 - i) / w exactly when digit * w > max_u32 - i (w is
       // at least 1); in 64 bits no division is needed.
       if (uint64_t{digit} * w > max_u32 - i) return stop(KAVO_PUNYCODE_OVERFLOW);
