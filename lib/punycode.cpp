@@ -41,8 +41,7 @@ constexpr uint32_t threshold(uint32_t k, uint32_t bias) {
 }
 
 // Decoder input classes: 0..35 a digit value, hyphen_class for "-", anything
-// else refused. The two marks are single bits above every digit, so that the
-// classes of a whole input can be or-ed together and tested once.
+// else refused_class.
 constexpr uint8_t refused_class = 0x80;
 constexpr uint8_t hyphen_class = 0x40;
 
@@ -285,20 +284,13 @@ int decode(size_t input_length, const char *input, uint32_t max_out, uint32_t *o
   count = 0;
   if (input_length == 0) return KAVO_PUNYCODE_BAD_INPUT;
 
-  // Check the alphabet and find the last delimiter in one pass, without a
-  // branch on each byte: the classes are or-ed and tested a block at a time.
+  // Check the alphabet and find the last delimiter in one pass.
   const auto *in = reinterpret_cast<const unsigned char *>(input);
   size_t b = 0;
-  constexpr size_t block = 64;
-  for (size_t from = 0; from < input_length; from += block) {
-    const size_t to = input_length - from > block ? from + block : input_length;
-    uint32_t classes = 0;
-    for (size_t j = from; j < to; ++j) {
-      const uint32_t cls = decoder_classes[in[j]];
-      classes |= cls;
-      b = cls == hyphen_class ? j : b;
-    }
-    if (classes & refused_class) return KAVO_PUNYCODE_BAD_INPUT;
+  for (size_t j = 0; j < input_length; ++j) {
+    const uint8_t cls = decoder_classes[in[j]];
+    if (cls == refused_class) return KAVO_PUNYCODE_BAD_INPUT;
+    if (cls == hyphen_class) b = j;
   }
 
   uint32_t out = 0;
