@@ -388,8 +388,6 @@ int decode(size_t input_length, const char *input, uint32_t max_out, uint32_t *o
       std::array<uint32_t, punycode_scratch> tail;
       std::memcpy(tail.data(), output + i, sizeof tail);
       std::memcpy(output + i + 1, tail.data(), sizeof tail);
-    } else if (!scratch && out - i < 16) {
-      for (uint32_t j = out; j > i; --j) output[j] = output[j - 1];
     } else {
       std::memmove(output + i + 1, output + i, (out - i) * sizeof *output);
     }
