@@ -73,23 +73,9 @@ constexpr auto adapt_tail = [] {
   return t;
 }();
 
-// The largest bias: adapt adds at most 5 * base for its loop (delta stays
-// below 2^32, and 456 * 35^5 exceeds it) to an adapt_tail entry below base;
-// the initial bias is less.
-constexpr uint32_t max_bias = 5 * base + base - 1;
-static_assert(initial_bias <= max_bias);
-
 // The digits that the decoder reads at the start of an integer without
-// overflow tests, and for each bias their thresholds, one a byte, the first
-// lowest: the thresholds depend on the bias and the position only.
+// overflow tests.
 constexpr uint32_t unchecked_digits = 6;
-constexpr auto first_thresholds = [] {
-  std::array<uint64_t, max_bias + 1> t{};
-  for (uint32_t bias = 0; bias <= max_bias; ++bias)
-    for (uint32_t j = 0; j < unchecked_digits; ++j)
-      t[bias] |= uint64_t{threshold((j + 1) * base, bias)} << (8 * j);
-  return t;
-}();
 
 // Bias adaptation, RFC 3492 section 6.1. (The loop runs at most five times
 // and mostly not at all; the decoder waits on its result, and a loop that is
@@ -327,26 +313,24 @@ int decode(size_t input_length, const char *input, uint32_t max_out, uint32_t *o
     // Within the first six digits of an integer nothing can overflow while i
     // starts below 2^31: i grows by at most 35 * (1 + 35 + ... + 35^5), less
     // than 36^6 = 2176782336, and w stays at most 35^6 = 1838265625. Those
-    // digits are read without the tests (same answers, no multiplication),
-    // their thresholds taken from the bias's row at once; the rest, with.
+    // digits are read without the tests (same answers, no multiplication);
+    // the rest, with.
     uint32_t w = 1;
     uint32_t k = base;
     bool ended = false;
     if (oldi < 0x80000000u) {
-      const uint64_t thresholds = first_thresholds[bias];
-      for (uint32_t j = 0; j < unchecked_digits; ++j) {
+      for (uint32_t j = 0; j < unchecked_digits; ++j, k += base) {
         if (pos >= input_length) return stop(KAVO_PUNYCODE_BAD_INPUT);
         if (track && in[pos] == '_') in_order = false;
         const uint32_t digit = decoder_classes[in[pos++]];
         i += digit * w;
-        const auto t = static_cast<uint32_t>(thresholds >> (8 * j) & 0xFF);
+        const uint32_t t = threshold(k, bias);
         if (digit < t) {
           ended = true;
           break;
         }
         w *= base - t;
       }
-      k = (unchecked_digits + 1) * base;
     }
     for (; !ended; k += base) {
       if (pos >= input_length) return stop(KAVO_PUNYCODE_BAD_INPUT);
