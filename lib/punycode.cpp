@@ -268,9 +268,9 @@ constexpr uint32_t punycode_scratch = 16;
 // success): whether the input is what the encoder writes for the decoded code
 // points, letters of either case taken as one (see
 // _kavo_punycode_decode_canonical).
-template <bool track, bool scratch>
+template <bool track>
 int decode(size_t input_length, const char *input, uint32_t max_out, uint32_t *output,
-           uint32_t &count, bool *canonical) noexcept {
+           bool scratch, uint32_t &count, bool *canonical) noexcept {
   count = 0;
   if (input_length == 0) return KAVO_PUNYCODE_BAD_INPUT;
 
@@ -391,8 +391,7 @@ constexpr uint32_t staged_codepoints = max_label_codepoints + 1;
 // decode for a caller whose array has no scratch room: decoded in a local
 // array and copied. What is in the caller's array afterwards, on failure too,
 // is what decoding in place leaves there. More code points than the local
-// array holds are decoded again in place, moving the tail of each insertion
-// in a loop.
+// array holds are decoded again in place.
 template <bool track>
 int decode_staged(size_t input_length, const char *input, size_t *output_length,
                   uint32_t *output, bool *canonical) noexcept {
@@ -400,10 +399,10 @@ int decode_staged(size_t input_length, const char *input, size_t *output_length,
       *output_length > max_u32 ? max_u32 : static_cast<uint32_t>(*output_length);
   std::array<uint32_t, staged_codepoints + punycode_scratch> stage;
   uint32_t count = 0;
-  int rc = decode<track, true>(input_length, input, std::min(max_out, staged_codepoints),
-                               stage.data(), count, canonical);
+  int rc = decode<track>(input_length, input, std::min(max_out, staged_codepoints), stage.data(),
+                          true, count, canonical);
   if (rc == KAVO_PUNYCODE_BIG_OUTPUT && max_out > staged_codepoints)
-    rc = decode<track, false>(input_length, input, max_out, output, count, canonical);
+    rc = decode<track>(input_length, input, max_out, output, false, count, canonical);
   else if (count > 0)
     std::memcpy(output, stage.data(), count * sizeof *output);
   if (rc == KAVO_OK) *output_length = count;
