@@ -8,6 +8,7 @@
 // Neither direction allocates; lengths are written only on success.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -108,15 +109,6 @@ size_t write_integer(uint32_t q, uint32_t bias, char *output, size_t out, size_t
   return out;
 }
 
-// The number of positions in a set, without a library call where the target
-// has no population-count instruction.
-uint32_t count(uint64_t x) {
-  x -= (x >> 1) & 0x5555555555555555u;
-  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
-  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-  return static_cast<uint32_t>((x * 0x0101010101010101u) >> 56);
-}
-
 }  // namespace
 
 // RFC 3492 section 6.3.
@@ -195,7 +187,7 @@ extern "C" KAVO_API int _kavo_punycode_encode(size_t input_length, const uint32_
       uint64_t occurrences = 0;
       for (; s < others && sorted[s] >> 6 == m; ++s) {
         const uint32_t at = sorted[s] & 63;
-        const uint32_t prefix = count(handled & ((uint64_t{1} << at) - 1));
+        const auto prefix = static_cast<uint32_t>(std::popcount(handled & ((uint64_t{1} << at) - 1)));
         delta += prefix - counted;
         counted = prefix;
         out = write_integer(delta, bias, output, out, max_out);
