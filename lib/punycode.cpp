@@ -57,16 +57,15 @@ constexpr auto decoder_classes = [] {
   return t;
 }();
 
-}  // namespace
-
 // Digit value 0..35 to its byte: "a".."z", then "0".."9". Never upper case.
-static char encode_digit(uint32_t d) noexcept {
+char encode_digit(uint32_t d) {
   return "abcdefghijklmnopqrstuvwxyz0123456789"[d];
 }
 
 // The last step of adapt, (base * delta) / (delta + skew), for every delta
-// it can meet (at most ((base - tmin) * tmax) / 2): a division by a
-// variable divisor is slow.
+// it can meet (at most ((base - tmin) * tmax) / 2): the division by a
+// variable divisor, on the decoder's path from one integer to the next,
+// costs more than the look-up.
 constexpr uint32_t adapt_limit = ((base - tmin) * tmax) / 2;  // 455
 constexpr auto adapt_tail = [] {
   std::array<uint8_t, adapt_limit + 1> t{};
@@ -81,7 +80,7 @@ constexpr uint32_t unchecked_digits = 6;
 // Bias adaptation, RFC 3492 section 6.1. (The loop runs at most five times
 // and mostly not at all; the decoder waits on its result, and a loop that is
 // predicted costs less time than a longer computation without branches.)
-static uint32_t adapt(uint32_t delta, uint32_t numpoints, bool firsttime) noexcept {
+uint32_t adapt(uint32_t delta, uint32_t numpoints, bool firsttime) {
   delta = firsttime ? delta / damp : delta / 2;
   delta += delta / numpoints;
   uint32_t k = 0;
@@ -91,8 +90,6 @@ static uint32_t adapt(uint32_t delta, uint32_t numpoints, bool firsttime) noexce
   }
   return k + adapt_tail[delta];
 }
-
-namespace {
 
 // Writes q as a generalized variable-length integer (RFC 3492 section 3.3)
 // from output[out]; the new end, or 0 when the output is full (a digit is
