@@ -61,6 +61,15 @@ int _kavo_punycode_decode_canonical(size_t input_length, const char *input,
                                     size_t *output_length, uint32_t *output,
                                     bool *canonical) noexcept;
 
+// Room past the capacity that _kavo_punycode_decode_scratch may write.
+inline constexpr size_t punycode_scratch = 16;
+
+// _kavo_punycode_decode into an array with room for *output_length +
+// punycode_scratch code points, all of which it may overwrite (on failure
+// the array holds nothing of use). Saves the copy out of a local array.
+int _kavo_punycode_decode_scratch(size_t input_length, const char *input,
+                                  size_t *output_length, uint32_t *output) noexcept;
+
 // ---------------------------------------------------------------------------
 // IDNA2008 derived property, Unicode 11.0.0 (tables.cpp, data/idna_property.cpp)
 // RFC 5892 section 2.

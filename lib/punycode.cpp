@@ -245,10 +245,6 @@ extern "C" int _kavo_punycode_encode_internal(size_t input_length, const uint32_
 
 namespace {
 
-// The room that the decoder may write past the capacity of its local array:
-// an insertion near the end moves a block of so many entries.
-constexpr uint32_t punycode_scratch = 16;
-
 // RFC 3492 section 6.2, into output[0, max_out), which with scratch has room
 // for punycode_scratch entries more. count receives the number of code points
 // in output when the decoder stops, on failure as well: they are exactly what
@@ -403,6 +399,16 @@ int decode_staged(size_t input_length, const char *input, size_t *output_length,
 extern "C" KAVO_API int _kavo_punycode_decode(size_t input_length, const char *input,
                                               size_t *output_length, uint32_t *output) noexcept {
   return decode_staged<false>(input_length, input, output_length, output, nullptr);
+}
+
+int _kavo_punycode_decode_scratch(size_t input_length, const char *input,
+                                  size_t *output_length, uint32_t *output) noexcept {
+  const uint32_t max_out =
+      *output_length > max_u32 ? max_u32 : static_cast<uint32_t>(*output_length);
+  uint32_t count = 0;
+  const int rc = decode<false>(input_length, input, max_out, output, true, count, nullptr);
+  if (rc == KAVO_OK) *output_length = count;
+  return rc;
 }
 
 // The encoder is a function of the decoded code points; the input is its

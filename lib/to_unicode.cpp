@@ -28,8 +28,8 @@ namespace {
 
 // 255 code points and the terminating zero.
 using name_buffer = std::array<uint32_t, max_domain_codepoints + 1>;
-// A label's code points.
-using label_buffer = std::array<uint32_t, max_label_codepoints>;
+// A label's code points, with the room that the decoder may use past them.
+using label_buffer = std::array<uint32_t, max_label_codepoints + punycode_scratch>;
 
 // The longest UTF-8 form of a decoded name: four bytes a code point and the
 // terminator.
@@ -83,8 +83,8 @@ int decode_name(const char *input, name_buffer &name, size_t &length) noexcept {
     size_t count = 0;
     if (has_any_case_alabel_prefix(p, bytes)) {
       count = max_label_codepoints;
-      if (int rc = _kavo_punycode_decode(bytes - alabel_prefix_len, p + alabel_prefix_len, &count,
-                                         label.data());
+      if (int rc = _kavo_punycode_decode_scratch(bytes - alabel_prefix_len, p + alabel_prefix_len,
+                                                 &count, label.data());
           rc != KAVO_OK)
         return rc;
     } else if (int rc = utf8_label(reinterpret_cast<const uint8_t *>(p), bytes, label, count);
@@ -197,8 +197,8 @@ int name_to_utf8(const char *input, owned<char> &result) noexcept {
     size_t count = 0;
     if (has_any_case_alabel_prefix(p, bytes)) {
       count = max_label_codepoints;
-      if (int rc = _kavo_punycode_decode(bytes - alabel_prefix_len, p + alabel_prefix_len, &count,
-                                         label.data());
+      if (int rc = _kavo_punycode_decode_scratch(bytes - alabel_prefix_len, p + alabel_prefix_len,
+                                                 &count, label.data());
           rc != KAVO_OK)
         return rc;
       if (len + count + (dot ? 1 : 0) > max_domain_codepoints) return KAVO_TOO_BIG_DOMAIN;
