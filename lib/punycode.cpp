@@ -184,7 +184,8 @@ extern "C" KAVO_API int _kavo_punycode_encode(size_t input_length, const uint32_
       uint64_t occurrences = 0;
       for (; s < others && sorted[s] >> 6 == m; ++s) {
         const uint32_t at = sorted[s] & 63;
-        const auto prefix = static_cast<uint32_t>(std::popcount(handled & ((uint64_t{1} << at) - 1)));
+        const auto prefix =
+            static_cast<uint32_t>(std::popcount(handled & ((uint64_t{1} << at) - 1)));
         delta += prefix - counted;
         counted = prefix;
         out = write_integer(delta, bias, output, out, max_out);

@@ -405,7 +405,8 @@ TEST(PunycodeRoundTrip, EncodedLabelsDecodeBack) {
       // array, encoded without the position set of short labels.
       [] {
         std::u32string s;
-        for (char32_t j = 0; j < 300; ++j) s += j % 3 == 0 ? U'a' + j % 26 : 0x4E00 + (j * 7919) % 997;
+        for (char32_t j = 0; j < 300; ++j)
+          s += j % 3 == 0 ? U'a' + j % 26 : 0x4E00 + (j * 7919) % 997;
         return s;
       }(),
       std::u32string(65, 0x10FFFF) + U"z",
