@@ -1,8 +1,8 @@
 // The library's fast paths against the plain steps (lookup_reference.h):
 // the label checks, and later the lookup, decoding, registration and the
-// Punycode codec, over every code point, the benchmark corpora
-// (../shared/bench) and seeded random names, under every flag set. Any
-// difference is a fault of the fast path.
+// Punycode codec, over every code point, the name corpora (written at build
+// time by bench/make_corpus.py into KAVO_CORPUS_DIR) and seeded random names,
+// under every flag set. Any difference is a fault of the fast path.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -30,9 +30,9 @@ std::string checks_hex(int checks) {
   return buf;
 }
 
-// The lines of a benchmark corpus; the test fails when it is missing.
+// The lines of a generated corpus; the test fails when it is missing.
 std::vector<std::string> corpus(const char *name) {
-  const std::string path = std::string(KAVO_SOURCE_DIR) + "/../shared/bench/" + name;
+  const std::string path = std::string(KAVO_CORPUS_DIR) + "/" + name;
   std::ifstream in(path);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);

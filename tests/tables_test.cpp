@@ -759,7 +759,7 @@ TEST(GeneratedTables, GeneratorsReproduceTheCommittedSources) {
   const std::string python = KAVO_PYTHON;
   ASSERT_FALSE(python.empty()) << "python3 was not found when the build was configured";
   ASSERT_TRUE(std::filesystem::is_directory(unicode_dir))
-      << "no Unicode data at " << unicode_dir << " (the folder ../shared beside the project)";
+      << "no Unicode data at " << unicode_dir << " (the folder data/unicode of the project)";
   const std::filesystem::path scratch = make_scratch_dir();
   ASSERT_FALSE(scratch.empty()) << "cannot create a folder in "
                                 << std::filesystem::temp_directory_path();

@@ -4,7 +4,7 @@
 // combining class known to be 0 (UnicodeData.txt 11.0.0) of every code point
 // U+0000..U+FFFF, one byte each, in two stages; the layout is described in
 // lib/data/gen_codepoint_props.py and read by lib/internal.h.
-// Command (from the project root): python3 lib/data/gen_codepoint_props.py ../shared/unicode lib/data/codepoint_props.cpp
+// Command (from the project root): python3 lib/data/gen_codepoint_props.py data/unicode lib/data/codepoint_props.cpp
 //
 // 1024 index entries, 211 distinct blocks of 64 bytes.
 

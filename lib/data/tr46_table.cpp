@@ -1,7 +1,7 @@
 // Generated file, do not edit.
 // UTS #46 mapping table from IdnaMappingTable.txt 13.0.0, packed; the layout
 // is described in lib/data/gen_tr46_table.py and read by lib/tables.cpp.
-// Command (from the project root): python3 lib/data/gen_tr46_table.py ../shared/unicode lib/data/tr46_table.cpp
+// Command (from the project root): python3 lib/data/gen_tr46_table.py data/unicode lib/data/tr46_table.cpp
 //
 // 7795 records (tr46_tier1 91, tr46_tier2 5041, tr46_tier3 2663); 10055 bytes of replacements.
 
