@@ -330,13 +330,12 @@ inline unsigned props_property(uint8_t props) noexcept {
 // ---------------------------------------------------------------------------
 // Shortcuts over libunistring's character properties
 //
-// Two range tests spare the label checks most of their questions to
-// libunistring: may_be_rtl and may_be_mark are false only where
-// uc_bidi_category gives no R, AL or AN, and uc_is_general_category finds no
-// M. Unicode promises neither (a new version may place a mark or a
-// right-to-left letter anywhere, and libunistring classes some unassigned
-// code points by their block), so the ranges were proven, code point by code
-// point, against one libunistring release only. They stand in for
+// A range test spares the label checks most of their questions to
+// libunistring about bidi classes: may_be_rtl is false only where
+// uc_bidi_category gives no R, AL or AN. Unicode does not promise it (a new
+// version may place a right-to-left letter anywhere, and libunistring classes
+// some unassigned code points by their block), so the ranges were proven,
+// code point by code point, against one libunistring release only. They stand in for
 // libunistring only when the release linked at run time is that one; with
 // any other the checks ask libunistring about every code point. The tests
 // hold the ranges against the linked libunistring for every code point when
@@ -375,25 +374,10 @@ inline bool may_be_rtl(uint32_t cp) noexcept {
   return (cp >= 0x10800 && cp <= 0x10FFF) || (cp >= 0x1E800 && cp <= 0x1EFFF);
 }
 
-// Under the proven release, false for code points that uc_is_general_category
-// does not put in M: none lies below U+0300 (the first combining mark), in
-// U+0370..U+0590 (Greek, Cyrillic, Armenian) but for U+0483..U+0489, in
-// U+3100..U+A63F (Bopomofo to Yi and Lisu) or in U+AC00..U+FAFF (Hangul to
-// the CJK compatibility ideographs).
-inline bool may_be_mark(uint32_t cp) noexcept {
-  if (cp < 0x0300) return false;
-  if (cp < 0x0370) return true;
-  if (cp <= 0x0590) return cp >= 0x0483 && cp <= 0x0489;
-  return !(cp >= 0x3100 && cp <= 0xA63F) && !(cp >= 0xAC00 && cp <= 0xFAFF);
-}
-
-// The same questions for any release: false only where the ranges are proven
+// The same question for any release: false only where the ranges are proven
 // and rule the code point out.
 inline bool may_be_rtl(uint32_t cp, unistring_ranges ranges) noexcept {
   return ranges == unistring_ranges::not_proven || may_be_rtl(cp);
-}
-inline bool may_be_mark(uint32_t cp, unistring_ranges ranges) noexcept {
-  return ranges == unistring_ranges::not_proven || may_be_mark(cp);
 }
 
 // ---------------------------------------------------------------------------

@@ -94,10 +94,8 @@ label_facts facts_for(int checks, label_view label) {
 }
 
 // RFC 5891 section 4.2.3.2, UTS #46 section 4.1 criterion 5.
-template <unistring_ranges ranges>
 int check_leading_combining(label_view label) {
-  return !label.empty() && may_be_mark(label.front(), ranges) &&
-                 uc_is_general_category(label.front(), UC_CATEGORY_M)
+  return !label.empty() && uc_is_general_category(label.front(), UC_CATEGORY_M)
              ? KAVO_LEADING_COMBINING
              : KAVO_OK;
 }
@@ -175,7 +173,7 @@ int run_checks(int checks, label_view view, const label_facts &f) {
   if ((checks & CHECK_2HYPHEN) && has_hyphens_3_4(view)) return KAVO_2HYPHEN;
   if ((checks & CHECK_HYPHEN_STARTEND) && has_hyphen_at_end(view)) return KAVO_HYPHEN_STARTEND;
   if (checks & CHECK_LEADING_COMBINING)
-    if (int rc = check_leading_combining<ranges>(view); rc != KAVO_OK) return rc;
+    if (int rc = check_leading_combining(view); rc != KAVO_OK) return rc;
   return f.plain ? KAVO_OK : check_by_facts<ranges>(checks, view, f);
 }
 

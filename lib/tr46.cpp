@@ -19,15 +19,6 @@ namespace kavo::internal {
 
 namespace {
 
-// UTS #46 (IdnaMappingTable) statuses of the ASCII range, which every ASCII
-// domain would otherwise look up once per character: A-Z are mapped to a-z;
-// a-z, 0-9, "-" and "." are valid; everything else (U+0000..U+007F) is
-// disallowed_STD3_valid. The tests hold this against the table.
-constexpr bool ascii_is_upper(uint32_t c) { return c >= 'A' && c <= 'Z'; }
-constexpr bool ascii_is_valid(uint32_t c) {
-  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
-
 // Reads the code points of a zero-terminated UTF-8 string: next gives 1 and
 // the code point, 0 at the terminator, -1 for a sequence that is not
 // well-formed.

@@ -15,6 +15,16 @@
 
 namespace kavo::internal {
 
+// UTS #46 (IdnaMappingTable) statuses of the ASCII range, which every ASCII
+// domain would otherwise look up once per character: A-Z are mapped to a-z;
+// a-z, 0-9, "-" and "." are valid; everything else (U+0000..U+007F) is
+// disallowed_STD3_valid. The tests hold this against the table.
+constexpr bool ascii_is_upper(uint32_t c) { return c >= 'A' && c <= 'Z'; }
+constexpr bool ascii_is_valid(uint32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+constexpr uint32_t ascii_mapped(uint32_t c) { return ascii_is_upper(c) ? c + ('a' - 'A') : c; }
+
 // The most code points the mapped domain may hold (UTS #46 processing stops
 // with KAVO_TOO_BIG_DOMAIN at max_domain_codepoints).
 inline constexpr size_t max_mapped_codepoints = max_domain_codepoints - 1;  // 254
