@@ -214,7 +214,7 @@ int punycode_decode_scratch(size_t input_length, const char *input,
 // IDNA2008 derived property, Unicode 11.0.0 (tables.cpp, data/idna_property.cpp)
 // RFC 5892 section 2.
 // ---------------------------------------------------------------------------
-enum idna_property_value : uint32_t {
+enum class idna_property_value : uint32_t {
   PVALID = 0,
   CONTEXTJ = 1,
   CONTEXTO = 2,
@@ -224,14 +224,14 @@ enum idna_property_value : uint32_t {
 
 struct idna_property_range {
   uint32_t first;
-  uint32_t last;      // inclusive
-  uint32_t property;  // PVALID .. DISALLOWED
+  uint32_t last;                 // inclusive
+  idna_property_value property;  // PVALID .. DISALLOWED
 };
 
 extern const idna_property_range idna_property_ranges[];
 extern const size_t idna_property_count;
 
-int _kavo_idna_property(uint32_t cp) noexcept;
+idna_property_value _kavo_idna_property(uint32_t cp) noexcept;
 bool _kavo_is_disallowed(uint32_t cp) noexcept;
 bool _kavo_is_contextj(uint32_t cp) noexcept;
 bool _kavo_is_contexto(uint32_t cp) noexcept;
@@ -323,8 +323,8 @@ inline unsigned props_status(uint8_t props) noexcept { return props & props_stat
 inline unsigned props_tr46_flag(uint8_t props) noexcept {
   return tr46_status_flags[props & props_status_mask];
 }
-inline unsigned props_property(uint8_t props) noexcept {
-  return (props >> props_property_shift) & 0x07;
+inline idna_property_value props_property(uint8_t props) noexcept {
+  return static_cast<idna_property_value>((props >> props_property_shift) & 0x07);
 }
 
 // ---------------------------------------------------------------------------

@@ -20,11 +20,18 @@ using label_view = std::span<const uint32_t>;
 
 constexpr uint32_t full_stop = 0x002E;
 
+using enum idna_property_value;
+
 constexpr unsigned kinds_bits = props_status_mask | 0x07u << props_property_shift;
 
+// The byte of label_facts::kinds that holds a property's status indices.
+constexpr unsigned kinds_shift(idna_property_value property) {
+  return 8 * static_cast<unsigned>(property);
+}
+
 // The status indices (bit i for index i) of the code points with a property.
-unsigned statuses_with(const label_facts &f, unsigned property) {
-  return static_cast<unsigned>(f.kinds >> (8 * property)) & 0xFFu;
+unsigned statuses_with(const label_facts &f, idna_property_value property) {
+  return static_cast<unsigned>(f.kinds >> kinds_shift(property)) & 0xFFu;
 }
 
 // The status indices of all code points.
@@ -147,7 +154,8 @@ template <unistring_ranges ranges>
   if ((checks & CHECK_CONTEXTO_RULE) && contexto)
     if (int rc = check_contexto_rule(view); rc != KAVO_OK) return rc;
   // Every property from UNASSIGNED up: what no record covers.
-  if ((checks & CHECK_UNASSIGNED) && (f.kinds >> (8 * UNASSIGNED)) != 0) return KAVO_UNASSIGNED;
+  if ((checks & CHECK_UNASSIGNED) && (f.kinds >> kinds_shift(UNASSIGNED)) != 0)
+    return KAVO_UNASSIGNED;
   // A label without R, AL and AN passes the bidi rule unexamined.
   if ((checks & CHECK_BIDI) && f.rtl_candidate)
     if (int rc = _kavo_check_bidi(view.data(), view.size(), ranges); rc != KAVO_OK) return rc;

@@ -89,10 +89,12 @@ inline constexpr uint32_t first_nfc_relevant = 0x0300;
 // IDNA2008 derived property
 // ---------------------------------------------------------------------------
 
-int _kavo_idna_property(uint32_t cp) noexcept {
+using enum idna_property_value;
+
+idna_property_value _kavo_idna_property(uint32_t cp) noexcept {
   if (cp < 0x80) return is_ascii_pvalid(cp) ? PVALID : DISALLOWED;
   const idna_property_range *r = find_range(idna_property_ranges, idna_property_count, cp);
-  return static_cast<int>(r ? r->property : UNASSIGNED);
+  return r ? r->property : UNASSIGNED;
 }
 
 bool _kavo_is_disallowed(uint32_t cp) noexcept { return _kavo_idna_property(cp) == DISALLOWED; }

@@ -175,6 +175,8 @@ def render(records):
         "",
         '#include "../internal.h"',
         "",
+        "using enum idna_property_value;",
+        "",
         "const idna_property_range idna_property_ranges[] = {",
     ]
     for first, last, value in records:

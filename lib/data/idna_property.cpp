@@ -11,6 +11,8 @@
 
 namespace kavo::internal {
 
+using enum idna_property_value;
+
 const idna_property_range idna_property_ranges[] = {
     {0x0000, 0x002C, DISALLOWED},
     {0x002D, 0x002D, PVALID},
