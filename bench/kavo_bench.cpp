@@ -14,8 +14,12 @@
 // and their ratio.
 //
 // Options besides Google Benchmark's own (--benchmark_filter=..., etc.):
-//   --corpus-dir=DIR  read the corpora from DIR (default: $KAVO_BENCH_CORPUS_DIR,
-//                     else the directory given at build time)
+//   --corpus-dir=DIR  read the corpora ascii.txt, idn.txt, mixed.txt and
+//                     alabel.txt from DIR (default: $KAVO_BENCH_CORPUS_DIR, else
+//                     those bench/make_corpus.py wrote into the build tree)
+//   --ascii=FILE, --idn=FILE, --mixed=FILE, --alabel=FILE
+//                     read that one corpus from FILE (alabel is expected to be
+//                     the A-label form of idn, line by line)
 //   --names=N         use only the first N names of each corpus
 //   --examples=N      print up to N examples of each kind of disagreement (3)
 //   --no-check        skip the agreement check
@@ -40,7 +44,7 @@
 #include <unistd.h>
 
 #ifndef KAVO_BENCH_CORPUS_DIR
-#define KAVO_BENCH_CORPUS_DIR "../shared/bench"
+#define KAVO_BENCH_CORPUS_DIR "corpora"
 #endif
 
 namespace {
@@ -886,8 +890,9 @@ void register_all(corpora &c) {
 
 int usage(const char *argv0) {
   std::fprintf(stderr,
-               "usage: %s [benchmark options] [--corpus-dir=DIR] [--names=N] [--examples=N] "
-               "[--no-check] [--check-only]\n",
+               "usage: %s [benchmark options] [--corpus-dir=DIR] [--ascii=FILE] [--idn=FILE] "
+               "[--mixed=FILE] [--alabel=FILE] [--names=N] [--examples=N] [--no-check] "
+               "[--check-only]\n",
                argv0);
   return 2;
 }
@@ -900,13 +905,18 @@ int main(int argc, char **argv) {
   std::string dir;
   if (const char *env = std::getenv("KAVO_BENCH_CORPUS_DIR"); env && *env) dir = env;
   else dir = KAVO_BENCH_CORPUS_DIR;
+  std::map<std::string, std::string> named_files;  // "idn" -> FILE of --idn=FILE
   size_t limit = SIZE_MAX;
   bool check = true, bench = true;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     auto value = [&](std::string_view key) { return a.substr(key.size()); };
+    const size_t eq = a.find('=');
+    const std::string key = eq == std::string_view::npos ? "" : std::string(a.substr(2, eq - 2));
     if (a.rfind("--corpus-dir=", 0) == 0) {
       dir = value("--corpus-dir=");
+    } else if (key == "ascii" || key == "idn" || key == "mixed" || key == "alabel") {
+      named_files[key] = a.substr(eq + 1);
     } else if (a.rfind("--names=", 0) == 0) {
       limit = std::strtoull(std::string(value("--names=")).c_str(), nullptr, 10);
     } else if (a.rfind("--examples=", 0) == 0) {
@@ -925,12 +935,15 @@ int main(int argc, char **argv) {
       {"ascii.txt", &data.ascii}, {"idn.txt", &data.idn}, {"mixed.txt", &data.mixed},
       {"alabel.txt", &data.alabel}};
   for (auto [file, list] : files) {
-    const std::string path = dir + "/" + file;
+    const std::string kind = std::string(file).substr(0, std::string(file).find('.'));
+    const auto named = named_files.find(kind);
+    const std::string path = named != named_files.end() ? named->second : dir + "/" + file;
     if (!load_names(path, limit, *list)) {
       std::fprintf(stderr,
                    "%s: cannot read %s (set KAVO_BENCH_CORPUS_DIR or --corpus-dir to the "
-                   "directory of ascii.txt, idn.txt, mixed.txt, alabel.txt)\n",
-                   argv[0], path.c_str());
+                   "directory of ascii.txt, idn.txt, mixed.txt, alabel.txt, or name the "
+                   "file with --%s=FILE)\n",
+                   argv[0], path.c_str(), kind.c_str());
       return 1;
     }
   }

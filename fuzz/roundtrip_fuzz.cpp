@@ -20,6 +20,8 @@
 #include "fuzz_util.h"
 #include "internal.h"
 
+using namespace kavo::internal;
+
 namespace {
 
 constexpr int excluded = KAVO_TRANSITIONAL | KAVO_NO_TR46 | KAVO_NO_ALABEL_ROUNDTRIP;

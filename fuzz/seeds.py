@@ -8,6 +8,9 @@ Run from anywhere; the files are small and committed.
 """
 import hashlib
 import os
+import sys
+
+sys.dont_write_bytecode = True  # nothing written beside the sources
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -49,12 +52,11 @@ def u16(v):  # two bytes, read back as v by ConsumeIntegral(InRange) of 16 bits
 
 
 def bench_lines(name, n):
-    path = os.path.join(HERE, "..", "..", "shared", "bench", name)
-    try:
-        with open(path, encoding="utf-8") as f:
-            return [next(f).rstrip("\n") for _ in range(n)]
-    except (OSError, StopIteration):
-        return []
+    """The first n names of a corpus of bench/make_corpus.py (seed 1)."""
+    sys.path.insert(0, os.path.join(HERE, "..", "bench"))
+    import make_corpus  # noqa: E402
+    kind = name[:-len(".txt")]
+    return make_corpus.corpora((kind,), 1, n)[kind]
 
 
 def write(target, blobs):

@@ -16,28 +16,24 @@
 
 #include "lookup.h"
 
+namespace kavo::internal {
+
 namespace {
 
-// What UTS #46 mapping does to each byte of an ASCII name: A-Z become a-z;
-// a-z, 0-9, "-" and "." are valid; every other byte from 0x01 to 0x7F is
-// disallowed_STD3_valid (kept, or disallowed under the STD3 rules). The tests
-// hold the path against the plain steps for every byte.
-constexpr uint8_t ascii_lower(uint8_t c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c + ('a' - 'A')) : c;
-}
-constexpr bool ascii_std3_valid(uint8_t c) {
-  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
+// What UTS #46 mapping does to each byte of an ASCII name (ascii_mapped,
+// ascii_is_valid in tr46.h): capitals become small letters, and every byte
+// that is not then valid is disallowed_STD3_valid (kept, or disallowed under
+// the STD3 rules). The tests hold the path against the plain steps for every
+// byte.
 #if !defined(__SSE2__)
 // A byte's mapping without the STD3 rules (SSE2 maps 16 bytes at a time).
 using ascii_table = std::array<uint8_t, 256>;
 constexpr ascii_table make_ascii_table() {
   ascii_table t{};
-  for (size_t c = 1; c < 0x80; ++c)
-    t[c] = static_cast<uint8_t>((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
+  for (uint32_t c = 1; c < 0x80; ++c) t[c] = static_cast<uint8_t>(ascii_mapped(c));
   return t;
 }
-constexpr ascii_table ascii_mapped = make_ascii_table();
+constexpr ascii_table ascii_mapped_bytes = make_ascii_table();
 #endif
 
 // The positions of the dots in a mapped name of at most 254 bytes.
@@ -105,7 +101,7 @@ int map_ascii_bytes(const uint8_t *src, size_t n, uint8_t *name, dot_set *dots) 
       name[j] = c;
       dots->add(j);
     } else {
-      name[j] = ascii_mapped[c];
+      name[j] = ascii_mapped_bytes[c];
     }
   }
   return KAVO_OK;
@@ -124,12 +120,13 @@ int map_ascii_name(const uint8_t *src, size_t n, uint8_t *name, size_t *m, dot_s
     bool disallowed = false;
     for (size_t j = 0; j < n; ++j) {
       if (src[j] >= 0x80) return not_plain_ascii;
-      disallowed |= std3 && !ascii_std3_valid(ascii_lower(src[j]));
+      disallowed |= std3 && !ascii_is_valid(ascii_mapped(src[j]));
     }
     return disallowed ? KAVO_DISALLOWED : KAVO_TOO_BIG_DOMAIN;
   }
   if (int rc = map_ascii_bytes(src, n, name, dots); rc != KAVO_OK) return rc;
-  if (std3 && !std::all_of(name, name + n, ascii_std3_valid)) return KAVO_DISALLOWED;
+  if (std3 && !std::all_of(name, name + n, [](uint8_t c) { return ascii_is_valid(c); }))
+    return KAVO_DISALLOWED;
   *m = n;
   return KAVO_OK;
 }
@@ -247,3 +244,5 @@ int lookup_ascii_name(const uint8_t *src, domain_buffer *buf, size_t *len, int f
   *len = m;
   return KAVO_OK;
 }
+
+}  // namespace kavo::internal

@@ -3,6 +3,8 @@
 
 #include "internal.h"
 
+namespace kavo::internal {
+
 namespace {
 
 bool is_rtl_class(int cls) { return cls == UC_BIDI_R || cls == UC_BIDI_AL || cls == UC_BIDI_AN; }
@@ -80,3 +82,5 @@ int _kavo_check_bidi(const uint32_t *label, size_t n, unistring_ranges ranges) n
 int _kavo_check_bidi(const uint32_t *label, size_t n) noexcept {
   return _kavo_check_bidi(label, n, linked_unistring_ranges());
 }
+
+}  // namespace kavo::internal

@@ -7,6 +7,8 @@
 #include "internal.h"
 #include "memory.h"
 
+namespace kavo::internal {
+
 int _kavo_utf8_to_codepoints(const uint8_t *s, size_t len, uint32_t **out, size_t *outlen,
                              int nfc) noexcept {
   // u8_to_u32 rejects malformed UTF-8, encoded surrogates and values above
@@ -39,9 +41,9 @@ bool _kavo_all_ascii(const uint8_t *s, size_t len) noexcept {
   return true;
 }
 
-codepoint_label::~codepoint_label() { _kavo_release(heap); }
+codepoint_label::~codepoint_label() { free_keeping_errno(heap); }
 
-int _kavo_utf8_to_label(const uint8_t *s, size_t len, codepoint_label *out, int nfc) noexcept {
+int utf8_to_label(const uint8_t *s, size_t len, codepoint_label *out, int nfc) noexcept {
   if (len > codepoint_label::local_size) {
     // A long label takes the allocating way (it has at most len code points).
     uint32_t *cps = nullptr;
@@ -71,3 +73,5 @@ int _kavo_utf8_to_label(const uint8_t *s, size_t len, codepoint_label *out, int 
   }
   return KAVO_OK;
 }
+
+}  // namespace kavo::internal

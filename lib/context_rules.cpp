@@ -5,6 +5,8 @@
 
 #include "internal.h"
 
+namespace kavo::internal {
+
 namespace {
 
 constexpr uint32_t zwnj = 0x200C;  // ZERO WIDTH NON-JOINER
@@ -84,7 +86,7 @@ int _kavo_check_contextj(const uint32_t *label, size_t n, size_t pos) noexcept {
   }
 }
 
-int _kavo_check_contexto_scan(contexto_scan *scan, size_t pos) noexcept {
+int check_contexto_scan(contexto_scan *scan, size_t pos) noexcept {
   const uint32_t *label = scan->label;
   size_t n = scan->n;
   if (pos >= n) return KAVO_OK;
@@ -120,5 +122,7 @@ int _kavo_check_contexto_scan(contexto_scan *scan, size_t pos) noexcept {
 int _kavo_check_contexto(const uint32_t *label, size_t n, size_t pos) noexcept {
   // A fresh record: the whole-label rules scan the label for this one call.
   contexto_scan scan{label, n};
-  return _kavo_check_contexto_scan(&scan, pos);
+  return check_contexto_scan(&scan, pos);
 }
+
+}  // namespace kavo::internal

@@ -23,6 +23,7 @@
 
 #include "lookup.h"
 
+namespace kavo::internal {
 namespace {
 
 constexpr size_t no_label = SIZE_MAX;
@@ -356,7 +357,7 @@ size_t culprit(std::span<const uint32_t> label, int checks, int code, bool ulabe
       }
       contexto_scan scan{label.data(), label.size()};
       for (size_t i = 0; i < label.size(); ++i)
-        if (_kavo_check_contexto_scan(&scan, i) != KAVO_OK) return i;
+        if (check_contexto_scan(&scan, i) != KAVO_OK) return i;
       return not_found;
     }
     case KAVO_UNASSIGNED:
@@ -472,7 +473,7 @@ finding find_without_tr46(const uint8_t *s, size_t n, int code, int flags) {
     const bool last = end == n;
     label_buffer out;
     size_t count = out.size();
-    const int rc = _kavo_label_to_ascii(s + start, end - start, out.data(), &count, flags);
+    const int rc = label_to_ascii(s + start, end - start, out.data(), &count, flags);
     const byte_range whole{start, end};
     if (rc != KAVO_OK) {
       if (rc != code) return {code, no_label, {0, n}, 0};
@@ -628,7 +629,7 @@ finding diagnose_lookup(const uint8_t *src, int flags, int code) {
     default:
       break;
   }
-  (void)_kavo_check_flags(&flags);
+  (void)check_flags(&flags);
   finding f = (flags & KAVO_NO_TR46) ? find_without_tr46(src, n, code, flags)
                                      : find_with_tr46(src, n, code, flags);
   // Retraced to another code: say nothing rather than something wrong.
@@ -691,6 +692,9 @@ void store(const finding &f, kavo_diagnosis *d) {
 }
 
 }  // namespace
+}  // namespace kavo::internal
+
+using namespace kavo::internal;
 
 extern "C" int kavo_diagnose_lookup(const uint8_t *src, int flags, kavo_diagnosis *d) noexcept {
   const int code = kavo_lookup_u8(src, nullptr, flags);

@@ -5,6 +5,8 @@
 #include "internal.h"
 #include "memory.h"
 
+namespace kavo::internal {
+
 namespace {
 
 struct code_text {
@@ -61,6 +63,10 @@ constexpr const char library_version[] = KAVO_VERSION;
 
 }  // namespace
 
+}  // namespace kavo::internal
+
+using namespace kavo::internal;
+
 extern "C" const char *kavo_strerror(int rc) noexcept {
   const code_text *t = find_code(rc);
   return t && t->message ? t->message : "Unknown error";
@@ -71,11 +77,10 @@ extern "C" const char *kavo_strerror_symbol(int rc) noexcept {
   return t ? t->symbol : "KAVO_UNKNOWN";
 }
 
-extern "C" void kavo_free(void *ptr) noexcept { _kavo_release(ptr); }
+extern "C" void kavo_free(void *ptr) noexcept { free_keeping_errno(ptr); }
 
 extern "C" const char *kavo_check_version(const char *req_version) noexcept {
   if (req_version == nullptr || strverscmp(req_version, library_version) <= 0)
     return library_version;
   return nullptr;
 }
-

@@ -16,6 +16,8 @@
 
 #include "kavo.h"
 
+namespace kavo::internal {
+
 // ---------------------------------------------------------------------------
 // Limits fixed by the DNS (RFC 1034 section 3.1, RFC 5890 section 2.3.2.1).
 // ---------------------------------------------------------------------------
@@ -169,7 +171,7 @@ inline int hand_over(std::string_view s, uint8_t **out) noexcept {
 // Rejects contradictory flag combinations and adds KAVO_NONTRANSITIONAL when
 // no TR46 mode is chosen. Returns KAVO_OK or KAVO_INVALID_FLAGS; on failure
 // the word is left unchanged. Inline: every lookup starts with it.
-inline int _kavo_check_flags(int *flags) noexcept {
+inline int check_flags(int *flags) noexcept {
   const int f = *flags;
   if ((f & KAVO_TRANSITIONAL) && (f & KAVO_NONTRANSITIONAL)) return KAVO_INVALID_FLAGS;
   if ((f & (KAVO_TRANSITIONAL | KAVO_NONTRANSITIONAL)) && (f & KAVO_NO_TR46))
@@ -190,29 +192,29 @@ extern "C" int _kavo_punycode_encode_internal(size_t input_length, const uint32_
 // For code points that the encoder has just encoded: whether the decoder,
 // given that encoding and room for max_label_codepoints, gives them back.
 // Answers without decoding.
-bool _kavo_punycode_round_trips(const uint32_t *input, size_t input_length) noexcept;
+bool punycode_round_trips(const uint32_t *input, size_t input_length) noexcept;
 
 // _kavo_punycode_decode, telling on success whether the input is exactly
 // (letters of either case taken as one) what _kavo_punycode_encode writes for
 // the decoded code points; false for more than max_label_codepoints of them.
-int _kavo_punycode_decode_canonical(size_t input_length, const char *input,
+int punycode_decode_canonical(size_t input_length, const char *input,
                                     size_t *output_length, uint32_t *output,
                                     bool *canonical) noexcept;
 
-// Room past the capacity that _kavo_punycode_decode_scratch may write.
+// Room past the capacity that punycode_decode_scratch may write.
 inline constexpr size_t punycode_scratch = 16;
 
 // _kavo_punycode_decode into an array with room for *output_length +
 // punycode_scratch code points, all of which it may overwrite (on failure
 // the array holds nothing of use). Saves the copy out of a local array.
-int _kavo_punycode_decode_scratch(size_t input_length, const char *input,
+int punycode_decode_scratch(size_t input_length, const char *input,
                                   size_t *output_length, uint32_t *output) noexcept;
 
 // ---------------------------------------------------------------------------
 // IDNA2008 derived property, Unicode 11.0.0 (tables.cpp, data/idna_property.cpp)
 // RFC 5892 section 2.
 // ---------------------------------------------------------------------------
-enum idna_property_value : uint32_t {
+enum class idna_property_value : uint32_t {
   PVALID = 0,
   CONTEXTJ = 1,
   CONTEXTO = 2,
@@ -222,14 +224,14 @@ enum idna_property_value : uint32_t {
 
 struct idna_property_range {
   uint32_t first;
-  uint32_t last;      // inclusive
-  uint32_t property;  // PVALID .. DISALLOWED
+  uint32_t last;                 // inclusive
+  idna_property_value property;  // PVALID .. DISALLOWED
 };
 
 extern const idna_property_range idna_property_ranges[];
 extern const size_t idna_property_count;
 
-int _kavo_idna_property(uint32_t cp) noexcept;
+idna_property_value _kavo_idna_property(uint32_t cp) noexcept;
 bool _kavo_is_disallowed(uint32_t cp) noexcept;
 bool _kavo_is_contextj(uint32_t cp) noexcept;
 bool _kavo_is_contexto(uint32_t cp) noexcept;
@@ -307,11 +309,11 @@ extern const uint8_t codepoint_props_blocks[][64];
 extern const size_t codepoint_props_block_count;
 
 // The byte for a code point outside the BMP, from the three searches.
-uint8_t _kavo_codepoint_props_searched(uint32_t cp) noexcept;
+uint8_t codepoint_props_searched(uint32_t cp) noexcept;
 
 inline uint8_t codepoint_props(uint32_t cp) noexcept {
   if (cp <= 0xFFFF) return codepoint_props_blocks[codepoint_props_index[cp >> 6]][cp & 63];
-  return _kavo_codepoint_props_searched(cp);
+  return codepoint_props_searched(cp);
 }
 // The TR46_* flag of each status index (data/tr46_table.cpp; index 7 has none).
 extern const uint8_t tr46_status_flags[8];
@@ -321,20 +323,19 @@ inline unsigned props_status(uint8_t props) noexcept { return props & props_stat
 inline unsigned props_tr46_flag(uint8_t props) noexcept {
   return tr46_status_flags[props & props_status_mask];
 }
-inline unsigned props_property(uint8_t props) noexcept {
-  return (props >> props_property_shift) & 0x07;
+inline idna_property_value props_property(uint8_t props) noexcept {
+  return static_cast<idna_property_value>((props >> props_property_shift) & 0x07);
 }
 
 // ---------------------------------------------------------------------------
 // Shortcuts over libunistring's character properties
 //
-// Two range tests spare the label checks most of their questions to
-// libunistring: may_be_rtl and may_be_mark are false only where
-// uc_bidi_category gives no R, AL or AN, and uc_is_general_category finds no
-// M. Unicode promises neither (a new version may place a mark or a
-// right-to-left letter anywhere, and libunistring classes some unassigned
-// code points by their block), so the ranges were proven, code point by code
-// point, against one libunistring release only. They stand in for
+// A range test spares the label checks most of their questions to
+// libunistring about bidi classes: may_be_rtl is false only where
+// uc_bidi_category gives no R, AL or AN. Unicode does not promise it (a new
+// version may place a right-to-left letter anywhere, and libunistring classes
+// some unassigned code points by their block), so the ranges were proven,
+// code point by code point, against one libunistring release only. They stand in for
 // libunistring only when the release linked at run time is that one; with
 // any other the checks ask libunistring about every code point. The tests
 // hold the ranges against the linked libunistring for every code point when
@@ -373,25 +374,10 @@ inline bool may_be_rtl(uint32_t cp) noexcept {
   return (cp >= 0x10800 && cp <= 0x10FFF) || (cp >= 0x1E800 && cp <= 0x1EFFF);
 }
 
-// Under the proven release, false for code points that uc_is_general_category
-// does not put in M: none lies below U+0300 (the first combining mark), in
-// U+0370..U+0590 (Greek, Cyrillic, Armenian) but for U+0483..U+0489, in
-// U+3100..U+A63F (Bopomofo to Yi and Lisu) or in U+AC00..U+FAFF (Hangul to
-// the CJK compatibility ideographs).
-inline bool may_be_mark(uint32_t cp) noexcept {
-  if (cp < 0x0300) return false;
-  if (cp < 0x0370) return true;
-  if (cp <= 0x0590) return cp >= 0x0483 && cp <= 0x0489;
-  return !(cp >= 0x3100 && cp <= 0xA63F) && !(cp >= 0xAC00 && cp <= 0xFAFF);
-}
-
-// The same questions for any release: false only where the ranges are proven
+// The same question for any release: false only where the ranges are proven
 // and rule the code point out.
 inline bool may_be_rtl(uint32_t cp, unistring_ranges ranges) noexcept {
   return ranges == unistring_ranges::not_proven || may_be_rtl(cp);
-}
-inline bool may_be_mark(uint32_t cp, unistring_ranges ranges) noexcept {
-  return ranges == unistring_ranges::not_proven || may_be_mark(cp);
 }
 
 // ---------------------------------------------------------------------------
@@ -490,7 +476,7 @@ struct contexto_scan {
   signed char kana_han = -1;               // holds a Hiragana, Katakana or Han code point
 };
 // _kavo_check_contexto for position pos of scan->label, keeping what it learns.
-int _kavo_check_contexto_scan(contexto_scan *scan, size_t pos) noexcept;
+int check_contexto_scan(contexto_scan *scan, size_t pos) noexcept;
 
 // RFC 5893 section 2. The forms without a ranges argument use
 // linked_unistring_ranges().
@@ -504,7 +490,7 @@ bool has_rtl_character(const uint32_t *label, size_t n, unistring_ranges ranges)
 // ---------------------------------------------------------------------------
 
 // UTF-8 bytes to a newly allocated code-point array (released with
-// _kavo_release), normalised to NFC when nfc is non-zero and the quick check
+// free_keeping_errno), normalised to NFC when nfc is non-zero and the quick check
 // says it may be needed. Nothing is stored on failure.
 int _kavo_utf8_to_codepoints(const uint8_t *s, size_t len, uint32_t **out, size_t *outlen,
                              int nfc) noexcept;
@@ -527,6 +513,8 @@ struct codepoint_label {
 // _kavo_utf8_to_codepoints into a codepoint_label: the same codes, the same
 // code points, and no allocation for a label of up to 64 bytes that needs no
 // normalisation.
-int _kavo_utf8_to_label(const uint8_t *s, size_t len, codepoint_label *out, int nfc) noexcept;
+int utf8_to_label(const uint8_t *s, size_t len, codepoint_label *out, int nfc) noexcept;
+
+}  // namespace kavo::internal
 
 #endif

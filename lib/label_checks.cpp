@@ -12,17 +12,26 @@
 #include "internal.h"
 #include "memory.h"
 
+namespace kavo::internal {
+
 namespace {
 
 using label_view = std::span<const uint32_t>;
 
 constexpr uint32_t full_stop = 0x002E;
 
+using enum idna_property_value;
+
 constexpr unsigned kinds_bits = props_status_mask | 0x07u << props_property_shift;
 
+// The byte of label_facts::kinds that holds a property's status indices.
+constexpr unsigned kinds_shift(idna_property_value property) {
+  return 8 * static_cast<unsigned>(property);
+}
+
 // The status indices (bit i for index i) of the code points with a property.
-unsigned statuses_with(const label_facts &f, unsigned property) {
-  return static_cast<unsigned>(f.kinds >> (8 * property)) & 0xFFu;
+unsigned statuses_with(const label_facts &f, idna_property_value property) {
+  return static_cast<unsigned>(f.kinds >> kinds_shift(property)) & 0xFFu;
 }
 
 // The status indices of all code points.
@@ -92,10 +101,8 @@ label_facts facts_for(int checks, label_view label) {
 }
 
 // RFC 5891 section 4.2.3.2, UTS #46 section 4.1 criterion 5.
-template <unistring_ranges ranges>
 int check_leading_combining(label_view label) {
-  return !label.empty() && may_be_mark(label.front(), ranges) &&
-                 uc_is_general_category(label.front(), UC_CATEGORY_M)
+  return !label.empty() && uc_is_general_category(label.front(), UC_CATEGORY_M)
              ? KAVO_LEADING_COMBINING
              : KAVO_OK;
 }
@@ -120,7 +127,7 @@ bool holds_contexto_without_rule(label_view label) {
 int check_contexto_rule(label_view label) {
   contexto_scan scan{label.data(), label.size()};
   for (size_t i = 0; i < label.size(); ++i)
-    if (int rc = _kavo_check_contexto_scan(&scan, i); rc != KAVO_OK) return rc;
+    if (int rc = check_contexto_scan(&scan, i); rc != KAVO_OK) return rc;
   return KAVO_OK;
 }
 
@@ -147,7 +154,8 @@ template <unistring_ranges ranges>
   if ((checks & CHECK_CONTEXTO_RULE) && contexto)
     if (int rc = check_contexto_rule(view); rc != KAVO_OK) return rc;
   // Every property from UNASSIGNED up: what no record covers.
-  if ((checks & CHECK_UNASSIGNED) && (f.kinds >> (8 * UNASSIGNED)) != 0) return KAVO_UNASSIGNED;
+  if ((checks & CHECK_UNASSIGNED) && (f.kinds >> kinds_shift(UNASSIGNED)) != 0)
+    return KAVO_UNASSIGNED;
   // A label without R, AL and AN passes the bidi rule unexamined.
   if ((checks & CHECK_BIDI) && f.rtl_candidate)
     if (int rc = _kavo_check_bidi(view.data(), view.size(), ranges); rc != KAVO_OK) return rc;
@@ -173,7 +181,7 @@ int run_checks(int checks, label_view view, const label_facts &f) {
   if ((checks & CHECK_2HYPHEN) && has_hyphens_3_4(view)) return KAVO_2HYPHEN;
   if ((checks & CHECK_HYPHEN_STARTEND) && has_hyphen_at_end(view)) return KAVO_HYPHEN_STARTEND;
   if (checks & CHECK_LEADING_COMBINING)
-    if (int rc = check_leading_combining<ranges>(view); rc != KAVO_OK) return rc;
+    if (int rc = check_leading_combining(view); rc != KAVO_OK) return rc;
   return f.plain ? KAVO_OK : check_by_facts<ranges>(checks, view, f);
 }
 
@@ -240,3 +248,5 @@ int check_label_with_facts(int checks, std::span<const uint32_t> label,
                            const label_facts &facts) noexcept {
   return check_label_with_facts(checks, label, facts, linked_unistring_ranges());
 }
+
+}  // namespace kavo::internal

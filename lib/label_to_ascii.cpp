@@ -9,6 +9,8 @@
 
 #include "lookup.h"
 
+namespace kavo::internal {
+
 namespace {
 
 bool is_ascii(uint32_t c) { return c < 0x80; }
@@ -98,8 +100,8 @@ int encode_label(std::span<const uint32_t> cps, int checks, const alabel_input<C
   // The encoder copies every ASCII code point, the decoder accepts only
   // letters, digits, "-" and "_": a U-label holding anything else (a space
   // that UTS #46 mapping produced, say) fails here, and that is all that can
-  // fail (see _kavo_punycode_round_trips): nothing needs decoding.
-  return _kavo_punycode_round_trips(cps.data(), cps.size()) ? KAVO_OK
+  // fail (see punycode_round_trips): nothing needs decoding.
+  return punycode_round_trips(cps.data(), cps.size()) ? KAVO_OK
                                                             : KAVO_ALABEL_ROUNDTRIP_FAILED;
 }
 
@@ -170,7 +172,7 @@ int ascii_label_to_ascii(std::span<const Char> label, uint8_t *dst, size_t *dstl
   std::array<uint32_t, max_label_codepoints> decoded;
   size_t count = decoded.size();
   bool canonical = false;
-  if (int rc = _kavo_punycode_decode_canonical(part.size(), bytes, &count, decoded.data(), &canonical);
+  if (int rc = punycode_decode_canonical(part.size(), bytes, &count, decoded.data(), &canonical);
       rc != KAVO_OK)
     return rc;
   return decoded_alabel_to_ascii({decoded.data(), count}, label, nullptr, canonical, dst, dstlen,
@@ -206,12 +208,14 @@ int validated_alabel_to_ascii(std::span<const uint8_t> label, const tr46_label &
                                  flags);
 }
 
-int _kavo_label_to_ascii(const uint8_t *src, size_t len, uint8_t *dst, size_t *dstlen,
+int label_to_ascii(const uint8_t *src, size_t len, uint8_t *dst, size_t *dstlen,
                          int flags) noexcept {
   if (_kavo_all_ascii(src, len)) return ascii_label_to_ascii(std::span(src, len), dst, dstlen, flags);
   codepoint_label cps;
-  if (int rc = _kavo_utf8_to_label(src, len, &cps, flags & KAVO_NORMALIZE_NFC); rc != KAVO_OK)
+  if (int rc = utf8_to_label(src, len, &cps, flags & KAVO_NORMALIZE_NFC); rc != KAVO_OK)
     return rc;
   const alabel_input<uint8_t> *no_alabel = nullptr;
   return encode_label({cps.cps, cps.n}, lookup_checks(flags), no_alabel, dst, dstlen, flags);
 }
+
+}  // namespace kavo::internal

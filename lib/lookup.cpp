@@ -5,6 +5,8 @@
 
 #include "lookup.h"
 
+namespace kavo::internal {
+
 namespace {
 
 // Joins converted labels in the working buffer, within the length limit of a
@@ -30,7 +32,7 @@ class name_builder {
 
 // The label conversion of a label of bytes or of code points.
 int convert_label(std::span<const uint8_t> label, uint8_t *dst, size_t *dstlen, int flags) {
-  return _kavo_label_to_ascii(label.data(), label.size(), dst, dstlen, flags);
+  return label_to_ascii(label.data(), label.size(), dst, dstlen, flags);
 }
 int convert_label(std::span<const uint32_t> label, uint8_t *dst, size_t *dstlen, int flags) {
   return codepoint_label_to_ascii(label, nullptr, dst, dstlen, flags);
@@ -115,7 +117,7 @@ int lookup_mapped(const tr46_domain &d, domain_buffer *buf, size_t *len, int fla
 }  // namespace
 
 int lookup_into(const uint8_t *src, domain_buffer *buf, size_t *len, int flags) noexcept {
-  if (_kavo_check_flags(&flags) != KAVO_OK) return KAVO_INVALID_FLAGS;
+  if (check_flags(&flags) != KAVO_OK) return KAVO_INVALID_FLAGS;
   if (flags & KAVO_NO_TR46) return lookup_utf8_labels(src, buf, len, flags);
   if (int rc = lookup_ascii_name(src, buf, len, flags); rc != not_plain_ascii) return rc;
   return lookup_mapped_utf8(src, buf, len, flags);
@@ -123,12 +125,16 @@ int lookup_into(const uint8_t *src, domain_buffer *buf, size_t *len, int flags) 
 
 int lookup_codepoints_into(std::span<const uint32_t> src, domain_buffer *buf, size_t *len,
                            int flags) noexcept {
-  if (_kavo_check_flags(&flags) != KAVO_OK) return KAVO_INVALID_FLAGS;
+  if (check_flags(&flags) != KAVO_OK) return KAVO_INVALID_FLAGS;
   if (flags & KAVO_NO_TR46) return lookup_labels(src, buf, len, flags);
   tr46_domain d;
   if (int rc = tr46_map_codepoints(src, &d, flags); rc != KAVO_OK) return rc;
   return lookup_mapped(d, buf, len, flags);
 }
+
+}  // namespace kavo::internal
+
+using namespace kavo::internal;
 
 // The lookup into the caller's buffer: the same conversion as kavo_lookup_u8,
 // then a copy instead of an allocation.

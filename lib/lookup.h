@@ -7,7 +7,7 @@
 // separate passes over a UTF-8 string: it keeps the mapped, normalised domain
 // as code points and walks its labels once, asking UTS #46 about each label
 // and converting it to ASCII in the same step. The results are those of
-// tr46_preprocess followed by _kavo_label_to_ascii on each label of its
+// tr46_preprocess followed by label_to_ascii on each label of its
 // output (tests/lookup_reference.h states those steps plainly, and the tests
 // hold the two against each other); what is saved is the UTF-8 round trip of
 // the domain, a second Punycode decoding of every A-label, and the
@@ -24,8 +24,8 @@
 //     the NFC quick check runs while the domain is mapped;
 //   - the checks that UTS #46 validation has passed are not run again;
 //   - a U-label's round trip through Punycode is decided without decoding
-//     (_kavo_punycode_round_trips), and an A-label that the decoder finds
-//     canonical is not encoded again (_kavo_punycode_decode_canonical);
+//     (punycode_round_trips), and an A-label that the decoder finds
+//     canonical is not encoded again (punycode_decode_canonical);
 //   - nothing is allocated but the result, unless a label needs normalising.
 #ifndef KAVO_LOOKUP_H
 #define KAVO_LOOKUP_H
@@ -37,6 +37,8 @@
 
 #include "internal.h"
 #include "tr46.h"
+
+namespace kavo::internal {
 
 using domain_buffer = std::array<uint8_t, domain_buffer_bytes>;
 using label_buffer = std::array<uint8_t, max_label_bytes>;
@@ -55,7 +57,7 @@ inline int lookup_checks(int flags) noexcept {
 
 // Converts one label of len UTF-8 bytes into dst; *dstlen holds the capacity
 // on entry and the bytes written on return. No terminator is written.
-int _kavo_label_to_ascii(const uint8_t *src, size_t len, uint8_t *dst, size_t *dstlen,
+int label_to_ascii(const uint8_t *src, size_t len, uint8_t *dst, size_t *dstlen,
                          int flags) noexcept;
 
 // The same for a label of code points. tr46: what UTS #46 processing found
@@ -94,5 +96,7 @@ int lookup_into(const uint8_t *src, domain_buffer *buf, size_t *len, int flags) 
 // zero: the result of lookup_into on its UTF-8 form.
 int lookup_codepoints_into(std::span<const uint32_t> src, domain_buffer *buf, size_t *len,
                            int flags) noexcept;
+
+}  // namespace kavo::internal
 
 #endif

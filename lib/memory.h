@@ -10,19 +10,23 @@
 #include <cstdlib>
 #include <memory>
 
+namespace kavo::internal {
+
 // free() that leaves errno untouched.
-inline void _kavo_release(void *ptr) noexcept {
+inline void free_keeping_errno(void *ptr) noexcept {
   int saved = errno;
   std::free(ptr);
   errno = saved;
 }
 
 struct release_deleter {
-  void operator()(void *ptr) const noexcept { _kavo_release(ptr); }
+  void operator()(void *ptr) const noexcept { free_keeping_errno(ptr); }
 };
 
 // A malloc'd object or array owned by the holder and released on every path.
 template <class T>
 using owned = std::unique_ptr<T, release_deleter>;
+
+}  // namespace kavo::internal
 
 #endif

@@ -8,14 +8,13 @@
 // Neither direction allocates; lengths are written only on success.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "internal.h"
+
+namespace kavo::internal {
 
 namespace {
 
@@ -45,8 +44,7 @@ constexpr uint32_t threshold(uint32_t k, uint32_t bias) {
 }
 
 // Decoder input classes: 0..35 a digit value, hyphen_class for "-", anything
-// else refused. The two marks are single bits above every digit, so that the
-// classes of a whole input can be or-ed together and tested once.
+// else refused_class.
 constexpr uint8_t refused_class = 0x80;
 constexpr uint8_t hyphen_class = 0x40;
 
@@ -61,52 +59,15 @@ constexpr auto decoder_classes = [] {
   return t;
 }();
 
-// Exact division of a 32-bit value by a small divisor through its 64-bit
-// reciprocal (D. Lemire, O. Kaser, N. Kurz, "Faster remainder by direct
-// computation", 2019, theorem 1 with F = 64 and N = 32): for every n below
-// 2^32 and 2 <= d, n / d is the high half of c * n and n % d the high half of
-// (c * n mod 2^64) * d, where c = ceil(2^64 / d). A multiplication instead of
-// a division on every digit and every inserted code point.
-__extension__ using u128 = unsigned __int128;
-
-constexpr size_t reciprocal_count = 64;  // divisors 1..63: digits and short labels
-
-// c[1] would be 2^64: it is 0 instead, which makes both halves 0, and
-// divide() adds n to the quotient.
-constexpr auto reciprocals = [] {
-  std::array<uint64_t, reciprocal_count> c{};
-  for (size_t d = 2; d < reciprocal_count; ++d) c[d] = UINT64_MAX / d + 1;
-  return c;
-}();
-
-struct quotient {
-  uint32_t q, r;
-};
-
-// d is at least 1. The decoder's first insertion into a label without basic
-// code points divides by 1: masked in, not branched to, and not a hardware
-// division.
-inline quotient divide(uint32_t n, uint32_t d) {
-  if (d < reciprocal_count) {
-    const uint64_t c = reciprocals[d];
-    const uint64_t low = c * n;
-    const auto q = static_cast<uint32_t>((static_cast<u128>(c) * n) >> 64);
-    const auto r = static_cast<uint32_t>((static_cast<u128>(low) * d) >> 64);
-    return {q + (n & -static_cast<uint32_t>(d == 1)), r};
-  }
-  return {n / d, n % d};
-}
-
-}  // namespace
-
 // Digit value 0..35 to its byte: "a".."z", then "0".."9". Never upper case.
-static char encode_digit(uint32_t d) noexcept {
+char encode_digit(uint32_t d) {
   return "abcdefghijklmnopqrstuvwxyz0123456789"[d];
 }
 
 // The last step of adapt, (base * delta) / (delta + skew), for every delta
-// it can meet (at most ((base - tmin) * tmax) / 2): a division by a
-// variable divisor is slow.
+// it can meet (at most ((base - tmin) * tmax) / 2): the division by a
+// variable divisor, on the decoder's path from one integer to the next,
+// costs more than the look-up.
 constexpr uint32_t adapt_limit = ((base - tmin) * tmax) / 2;  // 455
 constexpr auto adapt_tail = [] {
   std::array<uint8_t, adapt_limit + 1> t{};
@@ -114,30 +75,16 @@ constexpr auto adapt_tail = [] {
   return t;
 }();
 
-// The largest bias: adapt adds at most 5 * base for its loop (delta stays
-// below 2^32, and 456 * 35^5 exceeds it) to an adapt_tail entry below base;
-// the initial bias is less.
-constexpr uint32_t max_bias = 5 * base + base - 1;
-static_assert(initial_bias <= max_bias);
-
 // The digits that the decoder reads at the start of an integer without
-// overflow tests, and for each bias their thresholds, one a byte, the first
-// lowest: the thresholds depend on the bias and the position only.
+// overflow tests.
 constexpr uint32_t unchecked_digits = 6;
-constexpr auto first_thresholds = [] {
-  std::array<uint64_t, max_bias + 1> t{};
-  for (uint32_t bias = 0; bias <= max_bias; ++bias)
-    for (uint32_t j = 0; j < unchecked_digits; ++j)
-      t[bias] |= uint64_t{threshold((j + 1) * base, bias)} << (8 * j);
-  return t;
-}();
 
 // Bias adaptation, RFC 3492 section 6.1. (The loop runs at most five times
 // and mostly not at all; the decoder waits on its result, and a loop that is
 // predicted costs less time than a longer computation without branches.)
-static uint32_t adapt(uint32_t delta, uint32_t numpoints, bool firsttime) noexcept {
+uint32_t adapt(uint32_t delta, uint32_t numpoints, bool firsttime) {
   delta = firsttime ? delta / damp : delta / 2;
-  delta += divide(delta, numpoints).q;
+  delta += delta / numpoints;
   uint32_t k = 0;
   while (delta > adapt_limit) {
     delta /= base - tmin;
@@ -145,8 +92,6 @@ static uint32_t adapt(uint32_t delta, uint32_t numpoints, bool firsttime) noexce
   }
   return k + adapt_tail[delta];
 }
-
-namespace {
 
 // Writes q as a generalized variable-length integer (RFC 3492 section 3.3)
 // from output[out]; the new end, or 0 when the output is full (a digit is
@@ -156,24 +101,18 @@ size_t write_integer(uint32_t q, uint32_t bias, char *output, size_t out, size_t
     if (out >= max_out) return 0;
     const uint32_t t = threshold(k, bias);
     if (q < t) break;
-    const quotient qr = divide(q - t, base - t);
-    output[out++] = encode_digit(t + qr.r);
-    q = qr.q;
+    output[out++] = encode_digit(t + (q - t) % (base - t));
+    q = (q - t) / (base - t);
   }
   output[out++] = encode_digit(q);
   return out;
 }
 
-// The number of positions in a set, without a library call where the target
-// has no population-count instruction.
-uint32_t count(uint64_t x) {
-  x -= (x >> 1) & 0x5555555555555555u;
-  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
-  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-  return static_cast<uint32_t>((x * 0x0101010101010101u) >> 56);
-}
-
 }  // namespace
+
+}  // namespace kavo::internal
+
+using namespace kavo::internal;
 
 // RFC 3492 section 6.3.
 extern "C" KAVO_API int _kavo_punycode_encode(size_t input_length, const uint32_t *input,
@@ -212,41 +151,12 @@ extern "C" KAVO_API int _kavo_punycode_encode(size_t input_length, const uint32_
     }
   }
   if (short_input) {
-    if (others <= 16) {
-      // Each key goes to its rank (the keys differ in their positions):
-      // comparisons without branches, which a few keys need most.
-#if defined(__SSE2__)
-      // All 16 at once, the rest filled with a key above every other. A key
-      // is below 2^27, so the signed comparison is the right one.
-      // (others + 16 <= 32 entries: within keys.)
-      auto *pad = reinterpret_cast<__m128i *>(keys.data() + others);
-      const __m128i above = _mm_set1_epi32(0x7FFFFFFF);
-      for (int k = 0; k < 4; ++k) _mm_storeu_si128(pad + k, above);
-      const auto *row = reinterpret_cast<const __m128i *>(keys.data());
-      const __m128i k0 = _mm_loadu_si128(row), k1 = _mm_loadu_si128(row + 1),
-                    k2 = _mm_loadu_si128(row + 2), k3 = _mm_loadu_si128(row + 3);
-      for (uint32_t x = 0; x < others; ++x) {
-        const __m128i v = _mm_set1_epi32(static_cast<int>(keys[x]));
-        // -1 in each lane whose key is below keys[x]; the lanes summed.
-        __m128i below = _mm_add_epi32(_mm_add_epi32(_mm_cmpgt_epi32(v, k0), _mm_cmpgt_epi32(v, k1)),
-                                      _mm_add_epi32(_mm_cmpgt_epi32(v, k2), _mm_cmpgt_epi32(v, k3)));
-        below = _mm_add_epi32(below, _mm_shuffle_epi32(below, 0x4E));
-        below = _mm_add_epi32(below, _mm_shuffle_epi32(below, 0xB1));
-        sorted[static_cast<uint32_t>(-_mm_cvtsi128_si32(below))] = keys[x];
-      }
-#else
-      for (uint32_t x = 0; x < others; ++x) {
-        uint32_t rank = 0;
-        for (uint32_t y = 0; y < others; ++y) rank += keys[y] < keys[x];
-        sorted[rank] = keys[x];
-      }
-#endif
-    } else {
-      for (uint32_t x = 0; x < others; ++x) {
-        uint32_t at = x;
-        for (; at > 0 && sorted[at - 1] > keys[x]; --at) sorted[at] = sorted[at - 1];
-        sorted[at] = keys[x];
-      }
+    // Each key goes to its rank (the keys differ in their positions):
+    // comparisons without branches.
+    for (uint32_t x = 0; x < others; ++x) {
+      uint32_t rank = 0;
+      for (uint32_t y = 0; y < others; ++y) rank += keys[y] < keys[x];
+      sorted[rank] = keys[x];
     }
   }
 
@@ -280,7 +190,8 @@ extern "C" KAVO_API int _kavo_punycode_encode(size_t input_length, const uint32_
       uint64_t occurrences = 0;
       for (; s < others && sorted[s] >> 6 == m; ++s) {
         const uint32_t at = sorted[s] & 63;
-        const uint32_t prefix = count(handled & ((uint64_t{1} << at) - 1));
+        const auto prefix =
+            static_cast<uint32_t>(std::popcount(handled & ((uint64_t{1} << at) - 1)));
         delta += prefix - counted;
         counted = prefix;
         out = write_integer(delta, bias, output, out, max_out);
@@ -339,6 +250,8 @@ extern "C" int _kavo_punycode_encode_internal(size_t input_length, const uint32_
                                               size_t *output_length, char *output) noexcept
     __attribute__((alias("_kavo_punycode_encode"), visibility("hidden")));
 
+namespace kavo::internal {
+
 namespace {
 
 // RFC 3492 section 6.2, into output[0, max_out), which with scratch has room
@@ -348,50 +261,25 @@ namespace {
 // Without scratch nothing past them is written. canonical (when not null, on
 // success): whether the input is what the encoder writes for the decoded code
 // points, letters of either case taken as one (see
-// _kavo_punycode_decode_canonical).
-template <bool track, bool scratch>
+// punycode_decode_canonical).
+template <bool track>
 int decode(size_t input_length, const char *input, uint32_t max_out, uint32_t *output,
-           uint32_t &count, bool *canonical) noexcept {
+           bool scratch, uint32_t &count, bool *canonical) noexcept {
   count = 0;
   if (input_length == 0) return KAVO_PUNYCODE_BAD_INPUT;
 
-  // Check the alphabet and find the last delimiter in one pass, without a
-  // branch on each byte: the classes are or-ed and tested a block at a time.
+  // Check the alphabet and find the last delimiter in one pass.
   const auto *in = reinterpret_cast<const unsigned char *>(input);
-  const auto accepted = [&](size_t &last_hyphen) {
-    constexpr size_t block = 64;
-    for (size_t from = 0; from < input_length; from += block) {
-      const size_t to = input_length - from > block ? from + block : input_length;
-      uint32_t classes = 0;
-      for (size_t j = from; j < to; ++j) {
-        const uint32_t cls = decoder_classes[in[j]];
-        classes |= cls;
-        last_hyphen = cls == hyphen_class ? j : last_hyphen;
-      }
-      if (classes & refused_class) return false;
-    }
-    return true;
-  };
-
-  // With scratch the alphabet is not checked first: the classes of the bytes
-  // are or-ed as they are read (every byte is read on success), and when
-  // decoding fails or has read a refused byte, the check decides, as it would
-  // have first. Nothing but the scratch array has been written by then.
   size_t b = 0;
-  uint32_t seen = 0;
-  if (!scratch) {
-    if (!accepted(b)) return KAVO_PUNYCODE_BAD_INPUT;
-  } else if (const void *last = memrchr(in, delimiter, input_length); last != nullptr) {
-    b = static_cast<size_t>(static_cast<const unsigned char *>(last) - in);
+  for (size_t j = 0; j < input_length; ++j) {
+    const uint8_t cls = decoder_classes[in[j]];
+    if (cls == refused_class) return KAVO_PUNYCODE_BAD_INPUT;
+    if (cls == hyphen_class) b = j;
   }
 
   uint32_t out = 0;
   size_t pos = 0;
   const auto stop = [&](int rc) -> int {
-    if (scratch && (rc != KAVO_OK || (seen & refused_class)) && !accepted(b)) {
-      count = 0;
-      return KAVO_PUNYCODE_BAD_INPUT;
-    }
     count = out;
     return rc;
   };
@@ -400,10 +288,7 @@ int decode(size_t input_length, const char *input, uint32_t max_out, uint32_t *o
     if (b == 0 || b == input_length - 1) return stop(KAVO_PUNYCODE_BAD_INPUT);
     // At least one code point follows the basic ones.
     if (b >= max_out) return stop(KAVO_PUNYCODE_BIG_OUTPUT);
-    for (size_t j = 0; j < b; ++j) {
-      if (scratch) seen |= decoder_classes[in[j]];
-      output[j] = in[j];
-    }
+    for (size_t j = 0; j < b; ++j) output[j] = in[j];
     out = static_cast<uint32_t>(b);
     pos = b + 1;
   }
@@ -422,33 +307,29 @@ int decode(size_t input_length, const char *input, uint32_t max_out, uint32_t *o
     // Within the first six digits of an integer nothing can overflow while i
     // starts below 2^31: i grows by at most 35 * (1 + 35 + ... + 35^5), less
     // than 36^6 = 2176782336, and w stays at most 35^6 = 1838265625. Those
-    // digits are read without the tests (same answers, no multiplication),
-    // their thresholds taken from the bias's row at once; the rest, with.
+    // digits are read without the tests (same answers, no multiplication);
+    // the rest, with.
     uint32_t w = 1;
     uint32_t k = base;
     bool ended = false;
     if (oldi < 0x80000000u) {
-      const uint64_t thresholds = first_thresholds[bias];
-      for (uint32_t j = 0; j < unchecked_digits; ++j) {
+      for (uint32_t j = 0; j < unchecked_digits; ++j, k += base) {
         if (pos >= input_length) return stop(KAVO_PUNYCODE_BAD_INPUT);
         if (track && in[pos] == '_') in_order = false;
         const uint32_t digit = decoder_classes[in[pos++]];
-        if (scratch) seen |= digit;
         i += digit * w;
-        const auto t = static_cast<uint32_t>(thresholds >> (8 * j) & 0xFF);
+        const uint32_t t = threshold(k, bias);
         if (digit < t) {
           ended = true;
           break;
         }
         w *= base - t;
       }
-      k = (unchecked_digits + 1) * base;
     }
     for (; !ended; k += base) {
       if (pos >= input_length) return stop(KAVO_PUNYCODE_BAD_INPUT);
       if (track && in[pos] == '_') in_order = false;
       const uint32_t digit = decoder_classes[in[pos++]];
-      if (scratch) seen |= digit;
       // digit > (max_u32 - i) / w exactly when digit * w > max_u32 - i (w is
       // at least 1); in 64 bits no division is needed.
       if (uint64_t{digit} * w > max_u32 - i) return stop(KAVO_PUNYCODE_OVERFLOW);
@@ -466,11 +347,10 @@ int decode(size_t input_length, const char *input, uint32_t max_out, uint32_t *o
     const uint32_t numpoints = out + 1;
 
     bias = adapt(i - oldi, numpoints, oldi == 0);
-    const quotient qr = divide(i, numpoints);
-    if (qr.q > max_u32 - n) return stop(KAVO_PUNYCODE_OVERFLOW);
-    n += qr.q;
+    if (i / numpoints > max_u32 - n) return stop(KAVO_PUNYCODE_OVERFLOW);
+    n += i / numpoints;
     if (n > max_code_point || is_high_surrogate(n)) return stop(KAVO_PUNYCODE_BAD_INPUT);
-    i = qr.r;
+    i %= numpoints;
 
     if (out >= max_out) return stop(KAVO_PUNYCODE_BIG_OUTPUT);
     if (track) {
@@ -486,8 +366,6 @@ int decode(size_t input_length, const char *input, uint32_t max_out, uint32_t *o
       std::array<uint32_t, punycode_scratch> tail;
       std::memcpy(tail.data(), output + i, sizeof tail);
       std::memcpy(output + i + 1, tail.data(), sizeof tail);
-    } else if (!scratch && out - i < 16) {
-      for (uint32_t j = out; j > i; --j) output[j] = output[j - 1];
     } else {
       std::memmove(output + i + 1, output + i, (out - i) * sizeof *output);
     }
@@ -507,8 +385,7 @@ constexpr uint32_t staged_codepoints = max_label_codepoints + 1;
 // decode for a caller whose array has no scratch room: decoded in a local
 // array and copied. What is in the caller's array afterwards, on failure too,
 // is what decoding in place leaves there. More code points than the local
-// array holds are decoded again in place, moving the tail of each insertion
-// in a loop.
+// array holds are decoded again in place.
 template <bool track>
 int decode_staged(size_t input_length, const char *input, size_t *output_length,
                   uint32_t *output, bool *canonical) noexcept {
@@ -516,10 +393,10 @@ int decode_staged(size_t input_length, const char *input, size_t *output_length,
       *output_length > max_u32 ? max_u32 : static_cast<uint32_t>(*output_length);
   std::array<uint32_t, staged_codepoints + punycode_scratch> stage;
   uint32_t count = 0;
-  int rc = decode<track, true>(input_length, input, std::min(max_out, staged_codepoints),
-                               stage.data(), count, canonical);
+  int rc = decode<track>(input_length, input, std::min(max_out, staged_codepoints), stage.data(),
+                          true, count, canonical);
   if (rc == KAVO_PUNYCODE_BIG_OUTPUT && max_out > staged_codepoints)
-    rc = decode<track, false>(input_length, input, max_out, output, count, canonical);
+    rc = decode<track>(input_length, input, max_out, output, false, count, canonical);
   else if (count > 0)
     std::memcpy(output, stage.data(), count * sizeof *output);
   if (rc == KAVO_OK) *output_length = count;
@@ -528,17 +405,21 @@ int decode_staged(size_t input_length, const char *input, size_t *output_length,
 
 }  // namespace
 
+}  // namespace kavo::internal
+
 extern "C" KAVO_API int _kavo_punycode_decode(size_t input_length, const char *input,
                                               size_t *output_length, uint32_t *output) noexcept {
   return decode_staged<false>(input_length, input, output_length, output, nullptr);
 }
 
-int _kavo_punycode_decode_scratch(size_t input_length, const char *input,
+namespace kavo::internal {
+
+int punycode_decode_scratch(size_t input_length, const char *input,
                                   size_t *output_length, uint32_t *output) noexcept {
   const uint32_t max_out =
       *output_length > max_u32 ? max_u32 : static_cast<uint32_t>(*output_length);
   uint32_t count = 0;
-  const int rc = decode<false, true>(input_length, input, max_out, output, count, nullptr);
+  const int rc = decode<false>(input_length, input, max_out, output, true, count, nullptr);
   if (rc == KAVO_OK) *output_length = count;
   return rc;
 }
@@ -552,8 +433,8 @@ int _kavo_punycode_decode_scratch(size_t input_length, const char *input,
 // is fixed modulo base - t), "_" aside, which reads as "a". The basic part is
 // copied both ways. Insertions out of that order give different deltas. For
 // at most 63 code points the encoder meets no overflow (see
-// _kavo_punycode_round_trips). The tests hold this against the encoder.
-int _kavo_punycode_decode_canonical(size_t input_length, const char *input,
+// punycode_round_trips). The tests hold this against the encoder.
+int punycode_decode_canonical(size_t input_length, const char *input,
                                     size_t *output_length, uint32_t *output,
                                     bool *canonical) noexcept {
   return decode_staged<true>(input_length, input, output_length, output, canonical);
@@ -574,7 +455,7 @@ int _kavo_punycode_decode_canonical(size_t input_length, const char *input,
 //   - more than 63 code points never fit the decoder's room; fewer always do;
 //   - the code point checks refuse what the encoder refused already.
 // The tests hold this against the decoder on generated labels.
-bool _kavo_punycode_round_trips(const uint32_t *input, size_t input_length) noexcept {
+bool punycode_round_trips(const uint32_t *input, size_t input_length) noexcept {
   if (input_length > max_label_codepoints) return false;  // more than the room
   bool extended = false;
   for (size_t j = 0; j < input_length; ++j) {
@@ -586,3 +467,5 @@ bool _kavo_punycode_round_trips(const uint32_t *input, size_t input_length) noex
   }
   return extended;
 }
+
+}  // namespace kavo::internal

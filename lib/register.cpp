@@ -12,6 +12,8 @@
 #include "internal.h"
 #include "memory.h"
 
+namespace kavo::internal {
+
 namespace {
 
 // An A-label built from a U-label: "xn--", at most 59 bytes of Punycode and
@@ -70,7 +72,7 @@ int register_ulabel(const char *ulabel, char **out, int flags) noexcept {
   }
 
   codepoint_label label;
-  if (int rc = _kavo_utf8_to_label(bytes, len, &label, flags & KAVO_NORMALIZE_NFC); rc != KAVO_OK)
+  if (int rc = utf8_to_label(bytes, len, &label, flags & KAVO_NORMALIZE_NFC); rc != KAVO_OK)
     return rc;
   std::array<char, alabel_buffer_bytes> alabel;
   size_t alabel_len = 0;
@@ -93,7 +95,7 @@ int register_alabel(const char *ulabel, const char *alabel, char **out) noexcept
   std::array<uint32_t, decoded_label_codepoints> decoded;
   size_t count = decoded.size();
   bool canonical = false;
-  if (int rc = _kavo_punycode_decode_canonical(len - alabel_prefix_len, alabel + alabel_prefix_len,
+  if (int rc = punycode_decode_canonical(len - alabel_prefix_len, alabel + alabel_prefix_len,
                                                &count, decoded.data(), &canonical);
       rc != KAVO_OK)
     return rc;
@@ -106,7 +108,7 @@ int register_alabel(const char *ulabel, const char *alabel, char **out) noexcept
   if (converted == nullptr) return conversion_failure(KAVO_ENCODING_ERROR);
   if (converted != decoded_utf8.data()) {
     // Cannot happen with the bounds above; never write past the buffer.
-    _kavo_release(converted);
+    free_keeping_errno(converted);
     return KAVO_ENCODING_ERROR;
   }
 
@@ -141,6 +143,10 @@ int register_alabel(const char *ulabel, const char *alabel, char **out) noexcept
 }
 
 }  // namespace
+
+}  // namespace kavo::internal
+
+using namespace kavo::internal;
 
 extern "C" int kavo_register_u8(const char *ulabel, const char *alabel, char **insertname,
                                 int flags) noexcept {

@@ -6,6 +6,8 @@
 #include "data/tr46_data.h"
 #include "internal.h"
 
+namespace kavo::internal {
+
 namespace {
 
 inline constexpr uint32_t max_codepoint = 0x10FFFF;
@@ -87,10 +89,12 @@ inline constexpr uint32_t first_nfc_relevant = 0x0300;
 // IDNA2008 derived property
 // ---------------------------------------------------------------------------
 
-int _kavo_idna_property(uint32_t cp) noexcept {
+using enum idna_property_value;
+
+idna_property_value _kavo_idna_property(uint32_t cp) noexcept {
   if (cp < 0x80) return is_ascii_pvalid(cp) ? PVALID : DISALLOWED;
   const idna_property_range *r = find_range(idna_property_ranges, idna_property_count, cp);
-  return static_cast<int>(r ? r->property : UNASSIGNED);
+  return r ? r->property : UNASSIGNED;
 }
 
 bool _kavo_is_disallowed(uint32_t cp) noexcept { return _kavo_idna_property(cp) == DISALLOWED; }
@@ -133,7 +137,7 @@ size_t _kavo_tr46_expand(uint32_t *out, const tr46_entry *entry) noexcept {
 // All three at once
 // ---------------------------------------------------------------------------
 
-uint8_t _kavo_codepoint_props_searched(uint32_t cp) noexcept {
+uint8_t codepoint_props_searched(uint32_t cp) noexcept {
   tr46_entry entry;
   const unsigned status = _kavo_tr46_lookup(cp, &entry) == 0 ? entry.status : props_no_status;
   const auto property = static_cast<unsigned>(_kavo_idna_property(cp));
@@ -175,3 +179,5 @@ int nfc_quick_check(const uint32_t *s, size_t n) noexcept {
   }
   return 1;
 }
+
+}  // namespace kavo::internal

@@ -14,6 +14,8 @@
 
 #include "lookup.h"
 
+namespace kavo::internal {
+
 namespace {
 
 // The result in the working buffer as text.
@@ -75,6 +77,10 @@ int locale_to_utf8(const char *src, const uint8_t **utf8, owned<uint8_t> *hold) 
 
 }  // namespace
 
+}  // namespace kavo::internal
+
+using namespace kavo::internal;
+
 extern "C" int kavo_lookup_ul(const char *src, char **lookupname, int flags) noexcept {
   const uint8_t *utf8 = nullptr;
   owned<uint8_t> hold;
@@ -103,6 +109,8 @@ extern "C" int kavo_to_ascii_4z(const uint32_t *input, char **output, int flags)
   return hand_over(text(buf, len), output);
 }
 
+namespace kavo::internal {
+
 namespace {
 
 // The lookup of a counted code-point name into the working buffer.
@@ -114,6 +122,8 @@ int lookup_counted(const uint32_t *input, size_t inlen, domain_buffer *buf, size
 }
 
 }  // namespace
+
+}  // namespace kavo::internal
 
 extern "C" int kavo_to_ascii_4i_alloc(const uint32_t *input, size_t inlen, char **output,
                                       int flags) noexcept {

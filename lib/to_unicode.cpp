@@ -24,6 +24,8 @@
 #include "internal.h"
 #include "memory.h"
 
+namespace kavo::internal {
+
 namespace {
 
 // 255 code points and the terminating zero.
@@ -91,7 +93,7 @@ int walk_name(const char *input, bool every_codepoint, Take &&take) noexcept {
     size_t count = 0;
     if (alabel) {
       count = max_label_codepoints;
-      if (int rc = _kavo_punycode_decode_scratch(bytes - alabel_prefix_len, p + alabel_prefix_len,
+      if (int rc = punycode_decode_scratch(bytes - alabel_prefix_len, p + alabel_prefix_len,
                                                  &count, label.data());
           rc != KAVO_OK)
         return rc;
@@ -209,6 +211,13 @@ int name_to_utf8(const char *input, owned<char> &result) noexcept {
   return KAVO_OK;
 }
 
+// Gives a result to the caller, when it asked for one (else it is released).
+template <class T>
+int pass_on(owned<T> &result, T **output) noexcept {
+  if (output != nullptr) *output = result.release();
+  return KAVO_OK;
+}
+
 bool is_utf8_charset(const char *charset) noexcept { return strcasecmp(charset, "UTF-8") == 0; }
 
 // UTF-8 name to a newly allocated string in charset. input is not null.
@@ -223,11 +232,14 @@ int name_to_charset(const char *input, const char *charset, char **output) noexc
     if (!converted) return conversion_failure(KAVO_ENCODING_ERROR);
     u8 = std::move(converted);
   }
-  if (output != nullptr) *output = u8.release();
-  return KAVO_OK;
+  return pass_on(u8, output);
 }
 
 }  // namespace
+
+}  // namespace kavo::internal
+
+using namespace kavo::internal;
 
 extern "C" KAVO_API int kavo_to_unicode_8z4z(const char *input, uint32_t **output,
                                              int /*flags*/) noexcept {
@@ -240,8 +252,7 @@ extern "C" KAVO_API int kavo_to_unicode_4z4z(const uint32_t *input, uint32_t **o
   if (null_input(input, output)) return KAVO_OK;
   owned<uint32_t> result;
   if (int rc = codepoint_name_to_codepoints(input, result); rc != KAVO_OK) return rc;
-  if (output != nullptr) *output = result.release();
-  return KAVO_OK;
+  return pass_on(result, output);
 }
 
 extern "C" KAVO_API int kavo_to_unicode_44i(const uint32_t *in, size_t inlen, uint32_t *out,
@@ -272,10 +283,7 @@ extern "C" KAVO_API int kavo_to_unicode_44i(const uint32_t *in, size_t inlen, ui
 extern "C" KAVO_API int kavo_to_unicode_8z8z(const char *input, char **output,
                                              int /*flags*/) noexcept {
   if (null_input(input, output)) return KAVO_OK;
-  owned<char> u8;
-  if (int rc = name_to_utf8(input, u8); rc != KAVO_OK) return rc;
-  if (output != nullptr) *output = u8.release();
-  return KAVO_OK;
+  return name_to_charset(input, "UTF-8", output);
 }
 
 extern "C" KAVO_API int kavo_to_unicode_8zlz(const char *input, char **output,

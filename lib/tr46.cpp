@@ -15,16 +15,9 @@
 
 #include "tr46.h"
 
-namespace {
+namespace kavo::internal {
 
-// UTS #46 (IdnaMappingTable) statuses of the ASCII range, which every ASCII
-// domain would otherwise look up once per character: A-Z are mapped to a-z;
-// a-z, 0-9, "-" and "." are valid; everything else (U+0000..U+007F) is
-// disallowed_STD3_valid. The tests hold this against the table.
-constexpr bool ascii_is_upper(uint32_t c) { return c >= 'A' && c <= 'Z'; }
-constexpr bool ascii_is_valid(uint32_t c) {
-  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
+namespace {
 
 // Reads the code points of a zero-terminated UTF-8 string: next gives 1 and
 // the code point, 0 at the terminator, -1 for a sequence that is not
@@ -280,7 +273,7 @@ int check_label(std::span<const Char> label, int flags, tr46_label *r) noexcept 
       punycode_bytes(label.subspan(alabel_prefix_len), local, heap, &rc);
   if (rc != KAVO_OK) return rc;
   size_t count = r->decoded.size();
-  if (rc = _kavo_punycode_decode_canonical(bytes.size(), reinterpret_cast<const char *>(bytes.data()),
+  if (rc = punycode_decode_canonical(bytes.size(), reinterpret_cast<const char *>(bytes.data()),
                                            &count, r->decoded.data(), &r->canonical);
       rc != KAVO_OK)
     return rc;
@@ -324,3 +317,5 @@ int tr46_preprocess(const uint8_t *domain, uint8_t **out, int flags) noexcept {
   *out = s;
   return KAVO_OK;
 }
+
+}  // namespace kavo::internal

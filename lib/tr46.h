@@ -13,6 +13,18 @@
 #include "internal.h"
 #include "memory.h"
 
+namespace kavo::internal {
+
+// UTS #46 (IdnaMappingTable) statuses of the ASCII range, which every ASCII
+// domain would otherwise look up once per character: A-Z are mapped to a-z;
+// a-z, 0-9, "-" and "." are valid; everything else (U+0000..U+007F) is
+// disallowed_STD3_valid. The tests hold this against the table.
+constexpr bool ascii_is_upper(uint32_t c) { return c >= 'A' && c <= 'Z'; }
+constexpr bool ascii_is_valid(uint32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+constexpr uint32_t ascii_mapped(uint32_t c) { return ascii_is_upper(c) ? c + ('a' - 'A') : c; }
+
 // The most code points the mapped domain may hold (UTS #46 processing stops
 // with KAVO_TOO_BIG_DOMAIN at max_domain_codepoints).
 inline constexpr size_t max_mapped_codepoints = max_domain_codepoints - 1;  // 254
@@ -40,7 +52,7 @@ struct tr46_label {
   int check = KAVO_OK;  // the validity check's code (processing goes on)
   bool alabel = false;  // the label begins with "xn--" and was decoded
   // The A-label is exactly what the encoder writes for its decoded form
-  // (letters of either case taken as one; _kavo_punycode_decode_canonical).
+  // (letters of either case taken as one; punycode_decode_canonical).
   bool canonical = false;
   // What the checks learned of the code points of a label that is not ASCII,
   // or of the decoded A-label (has_facts): the lookup's own checks of the
@@ -83,5 +95,7 @@ inline int tr46_checks_alabel(int flags) noexcept {
 // success stores a newly allocated UTF-8 string through out when out is not
 // null.
 int tr46_preprocess(const uint8_t *domain, uint8_t **out, int flags) noexcept;
+
+}  // namespace kavo::internal
 
 #endif

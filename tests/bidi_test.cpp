@@ -8,6 +8,8 @@
 #include "test_util.h"
 #include "unistring_release.h"
 
+using namespace kavo::internal;
+
 using kavo_test::code_name;
 using kavo_test::hex;
 

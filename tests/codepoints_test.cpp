@@ -8,6 +8,8 @@
 #define KAVO_TEST_INTERPOSE_U32_NORMALIZE
 #include "unistring_faults.h"
 
+using namespace kavo::internal;
+
 using kavo_test::code_name;
 using kavo_test::hex;
 

@@ -5,6 +5,8 @@
 #include "internal.h"
 #include "test_util.h"
 
+using namespace kavo::internal;
+
 using kavo_test::code_name;
 using kavo_test::hex;
 
@@ -100,7 +102,7 @@ TEST(ContextO, ScanRecordAgreesWithStandaloneRule) {
   for (const Case &c : contexto_cases) {
     contexto_scan scan{data(c.label), c.label.size()};
     for (size_t i = 0; i < c.label.size(); ++i)
-      EXPECT_EQ(_kavo_check_contexto_scan(&scan, i),
+      EXPECT_EQ(check_contexto_scan(&scan, i),
                 _kavo_check_contexto(data(c.label), c.label.size(), i))
           << hex(c.label) << " position " << i;
     EXPECT_EQ(_kavo_check_label(CHECK_CONTEXTO_RULE, data(c.label), c.label.size()), c.expected)

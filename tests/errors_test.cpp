@@ -5,6 +5,8 @@
 #include "internal.h"
 #include "test_util.h"
 
+using namespace kavo::internal;
+
 namespace {
 
 TEST(ResultTexts, EveryCodeHasItsNameAndMessage) {
@@ -107,7 +109,7 @@ TEST(FlagsCheck, RejectsConflictsAndCompletesTheMode) {
   };
   for (const Case &c : cases) {
     int flags = c.in;
-    EXPECT_EQ(_kavo_check_flags(&flags), c.rc) << std::hex << c.in;
+    EXPECT_EQ(check_flags(&flags), c.rc) << std::hex << c.in;
     EXPECT_EQ(flags, c.out) << std::hex << c.in;
   }
 }

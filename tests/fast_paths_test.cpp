@@ -1,8 +1,8 @@
 // The library's fast paths against the plain steps (lookup_reference.h):
 // the label checks, and later the lookup, decoding, registration and the
-// Punycode codec, over every code point, the benchmark corpora
-// (../shared/bench) and seeded random names, under every flag set. Any
-// difference is a fault of the fast path.
+// Punycode codec, over every code point, the name corpora (written at build
+// time by bench/make_corpus.py into KAVO_CORPUS_DIR) and seeded random names,
+// under every flag set. Any difference is a fault of the fast path.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -17,6 +17,8 @@
 #include "punycode_reference.h"
 #include "test_util.h"
 
+using namespace kavo::internal;
+
 using kavo_test::code_name;
 using kavo_test::hex;
 using kavo_test::utf8;
@@ -29,9 +31,9 @@ std::string checks_hex(int checks) {
   return buf;
 }
 
-// The lines of a benchmark corpus; the test fails when it is missing.
+// The lines of a generated corpus; the test fails when it is missing.
 std::vector<std::string> corpus(const char *name) {
-  const std::string path = std::string(KAVO_SOURCE_DIR) + "/../shared/bench/" + name;
+  const std::string path = std::string(KAVO_CORPUS_DIR) + "/" + name;
   std::ifstream in(path);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -342,7 +344,7 @@ TEST(PunycodeAgainstPlainSteps, DecodeLongLabels) {
 }
 
 // The round trip of the lookup's label conversion: what the encoder produced
-// decodes to the same code points exactly when _kavo_punycode_round_trips
+// decodes to the same code points exactly when punycode_round_trips
 // says so.
 TEST(PunycodeAgainstPlainSteps, RoundTripWithoutDecoding) {
   std::mt19937 rng(99);
@@ -363,7 +365,7 @@ TEST(PunycodeAgainstPlainSteps, RoundTripWithoutDecoding) {
     const bool want = reference::punycode_decode(len, bytes, &count, back) == KAVO_OK &&
                       count == in.size() && std::equal(in.begin(), in.end(), back);
     trips += want;
-    ASSERT_EQ(_kavo_punycode_round_trips(in.data(), in.size()), want)
+    ASSERT_EQ(punycode_round_trips(in.data(), in.size()), want)
         << hex(std::u32string(in.begin(), in.end())) << " " << hex(std::string(bytes, len));
   }
   EXPECT_GT(trips, 5000);
@@ -418,7 +420,7 @@ TEST(PunycodeAgainstPlainSteps, CanonicalFlag) {
     uint32_t out[63];
     size_t count = 63;
     bool flag = false;
-    const int rc = _kavo_punycode_decode_canonical(in.size(), in.data(), &count, out, &flag);
+    const int rc = punycode_decode_canonical(in.size(), in.data(), &count, out, &flag);
     size_t want_count = 63;
     uint32_t want_out[63];
     ASSERT_EQ(rc, reference::punycode_decode(in.size(), in.data(), &want_count, want_out)) << in;

@@ -13,6 +13,8 @@
 #include "unistring_faults.h"
 #include "unistring_release.h"
 
+using namespace kavo::internal;
+
 using kavo_test::code_name;
 using kavo_test::hex;
 
@@ -156,11 +158,9 @@ TEST(CheckLabel, EachCheckOnItsOwn) {
   });
 }
 
-// The leading-combining check asks libunistring only about the code points
-// that may be marks (when the ranges are proven for the linked release, about
-// every one otherwise): it must agree with the general category everywhere.
+// The leading-combining check agrees with the general category everywhere,
+// whatever the ranges.
 TEST(CheckLabel, LeadingCombiningForEveryCodePoint) {
-  const bool proven = linked_unistring_ranges() == unistring_ranges::proven;
   for (uint32_t cp = 0; cp <= 0x110000; ++cp) {
     const bool mark = uc_is_general_category(cp, UC_CATEGORY_M);
     const int want = mark ? KAVO_LEADING_COMBINING : KAVO_OK;
@@ -170,9 +170,6 @@ TEST(CheckLabel, LeadingCombiningForEveryCodePoint) {
     ASSERT_EQ(_kavo_check_label(CHECK_LEADING_COMBINING, label, 2, unistring_ranges::not_proven),
               want)
         << hex(std::u32string(1, static_cast<char32_t>(cp))) << " (ranges not proven)";
-    if (mark && proven) {
-      ASSERT_TRUE(may_be_mark(cp)) << hex(std::u32string(1, static_cast<char32_t>(cp)));
-    }
   }
 }
 
@@ -209,9 +206,9 @@ TEST(CheckLabel, SameAnswersWithoutTheRangesForEveryCodePoint) {
   }
 }
 
-// Under a release that puts U+AC00 in Mn and classes U+4E00 as AL (both
-// outside the ranges): the ranges decide only when proven, and otherwise
-// libunistring's answers count.
+// Under a release that puts U+AC00 in Mn and classes U+4E00 as AL (outside
+// the ranges): the ranges decide the bidi class only when proven, and
+// otherwise libunistring's answers count.
 TEST(CheckLabel, RangesDecideOnlyWhenProven) {
   const kavo_test::other_unistring_release release({0x4E00, UC_BIDI_AL, 0xAC00});
   struct RangesCase {
@@ -221,8 +218,9 @@ TEST(CheckLabel, RangesDecideOnlyWhenProven) {
     int not_proven;  // the answer from libunistring
   };
   const RangesCase cases[] = {
-      {CHECK_LEADING_COMBINING, U"\uAC00a", KAVO_OK, KAVO_LEADING_COMBINING},
-      {registration, U"\uAC00a", KAVO_OK, KAVO_LEADING_COMBINING},
+      // The leading-mark check asks libunistring either way.
+      {CHECK_LEADING_COMBINING, U"\uAC00a", KAVO_LEADING_COMBINING, KAVO_LEADING_COMBINING},
+      {registration, U"\uAC00a", KAVO_LEADING_COMBINING, KAVO_LEADING_COMBINING},
       {CHECK_BIDI, U"a\u4E00", KAVO_OK, KAVO_BIDI},
       {lookup_default, U"a\u4E00", KAVO_OK, KAVO_BIDI},
       {registration, U"\u4E00", KAVO_OK, KAVO_OK},

@@ -24,6 +24,8 @@
 
 namespace reference {
 
+using namespace kavo::internal;
+
 struct free_deleter {
   void operator()(void *p) const { std::free(p); }
 };
@@ -310,7 +312,7 @@ inline int label_to_ascii(const uint8_t *src, size_t len, uint8_t *dst, size_t *
 // The whole lookup.
 inline int lookup(const uint8_t *src, std::string *out, int flags) {
   if (src == nullptr) return KAVO_OK;
-  if (_kavo_check_flags(&flags) != KAVO_OK) return KAVO_INVALID_FLAGS;
+  if (check_flags(&flags) != KAVO_OK) return KAVO_INVALID_FLAGS;
   std::string mapped;
   const uint8_t *p = src;
   if (!(flags & KAVO_NO_TR46)) {

@@ -12,6 +12,8 @@
 #include "lookup_reference.h"
 #include "test_util.h"
 
+using namespace kavo::internal;
+
 using kavo_test::code_name;
 using kavo_test::hex;
 using kavo_test::utf8;

@@ -14,6 +14,8 @@
 #define KAVO_TEST_INTERPOSE_U32_TO_U8
 #include "unistring_faults.h"
 
+using namespace kavo::internal;
+
 using kavo_test::code_name;
 using kavo_test::kavo_ptr;
 using kavo_test::utf8;
@@ -452,7 +454,7 @@ TEST(LookupAgainstPlainSteps, LabelConversion) {
       size_t want_len = 63, got_len = 63;
       const auto *s = reinterpret_cast<const uint8_t *>(label.data());
       const int want_rc = reference::label_to_ascii(s, label.size(), want, &want_len, flags);
-      const int got_rc = _kavo_label_to_ascii(s, label.size(), got, &got_len, flags);
+      const int got_rc = label_to_ascii(s, label.size(), got, &got_len, flags);
       ASSERT_EQ(got_rc, want_rc) << "label " << show(label) << " flags 0x" << std::hex << flags
                                  << ": got " << code_name(got_rc) << ", want "
                                  << code_name(want_rc);

@@ -8,6 +8,8 @@
 #include "internal.h"
 #include "test_util.h"
 
+using namespace kavo::internal;
+
 namespace {
 
 using kavo_test::code_name;
@@ -446,9 +448,18 @@ TEST(PunycodeRoundTrip, EncodedLabelsDecodeBack) {
       U"\U0001F600\U0001F601x\U0001F602",
       U"mixed-Case-\u0436\u0416",
       std::u32string(63, 0x4E00),
+      // Longer than any label of a name: decoded in place in the caller's
+      // array, encoded without the position set of short labels.
+      [] {
+        std::u32string s;
+        for (char32_t j = 0; j < 300; ++j)
+          s += j % 3 == 0 ? U'a' + j % 26 : 0x4E00 + (j * 7919) % 997;
+        return s;
+      }(),
+      std::u32string(65, 0x10FFFF) + U"z",
   };
   for (const std::u32string &label : labels) {
-    const Encoded e = encode(label, 256);
+    const Encoded e = encode(label, 4096);
     ASSERT_EQ(e.rc, KAVO_OK) << hex(label) << ' ' << code_name(e.rc);
     const Decoded d = decode(e.bytes.substr(0, e.length), label.size());
     EXPECT_EQ(d.rc, KAVO_OK) << hex(label) << ' ' << code_name(d.rc);

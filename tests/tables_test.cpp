@@ -23,6 +23,9 @@
 #include "data/tr46_data.h"
 #include "internal.h"
 
+using namespace kavo::internal;
+using enum kavo::internal::idna_property_value;
+
 namespace {
 
 constexpr uint32_t max_cp = 0x10FFFF;
@@ -76,10 +79,11 @@ const std::filesystem::path unicode_dir = KAVO_UNICODE_DIR;
 // IDNA2008 derived property
 // ===========================================================================
 
-const char *property_name(int v) {
+const char *property_name(idna_property_value p) {
   static const char *const names[] = {"PVALID", "CONTEXTJ", "CONTEXTO", "DISALLOWED",
                                       "UNASSIGNED"};
-  return v >= 0 && v <= 4 ? names[v] : "?";
+  const auto v = static_cast<uint32_t>(p);
+  return v <= 4 ? names[v] : "?";
 }
 
 TEST(IdnaProperty, RecordsAreSortedDisjointMergedAndSpanTheCodeSpace) {
@@ -89,7 +93,8 @@ TEST(IdnaProperty, RecordsAreSortedDisjointMergedAndSpanTheCodeSpace) {
   for (size_t i = 0; i < idna_property_count; ++i) {
     const auto &r = idna_property_ranges[i];
     EXPECT_LE(r.first, r.last) << "record " << i << " " << u(r.first);
-    EXPECT_LT(r.property, static_cast<uint32_t>(UNASSIGNED)) << "record " << i << " " << u(r.first);
+    EXPECT_LT(static_cast<uint32_t>(r.property), static_cast<uint32_t>(UNASSIGNED))
+        << "record " << i << " " << u(r.first);
     if (i == 0) continue;
     const auto &p = idna_property_ranges[i - 1];
     EXPECT_LT(p.last, r.first) << "records " << i - 1 << " and " << i << " overlap at "
@@ -105,14 +110,14 @@ TEST(IdnaProperty, FiguresOfUnicode11) {
   std::array<size_t, 4> by_value{};
   size_t gaps = 0;
   for (size_t i = 0; i < idna_property_count; ++i) {
-    ++by_value.at(idna_property_ranges[i].property);
+    ++by_value.at(static_cast<size_t>(idna_property_ranges[i].property));
     if (i > 0 && idna_property_ranges[i - 1].last + 1 != idna_property_ranges[i].first) ++gaps;
   }
   EXPECT_EQ(idna_property_count, 2170u);
-  EXPECT_EQ(by_value[PVALID], 1137u);
-  EXPECT_EQ(by_value[DISALLOWED], 1026u);
-  EXPECT_EQ(by_value[CONTEXTO], 6u);
-  EXPECT_EQ(by_value[CONTEXTJ], 1u);
+  EXPECT_EQ(by_value[static_cast<size_t>(PVALID)], 1137u);
+  EXPECT_EQ(by_value[static_cast<size_t>(DISALLOWED)], 1026u);
+  EXPECT_EQ(by_value[static_cast<size_t>(CONTEXTO)], 6u);
+  EXPECT_EQ(by_value[static_cast<size_t>(CONTEXTJ)], 1u);
   EXPECT_EQ(gaps, 667u);
   EXPECT_EQ(sizeof(idna_property_range), 12u);
   EXPECT_EQ(idna_property_count * sizeof(idna_property_range), 26040u);
@@ -124,10 +129,10 @@ TEST(IdnaProperty, LookupMatchesLinearScanForEveryCodePoint) {
   size_t i = 0;
   for (uint32_t cp = 0; cp <= max_cp; ++cp) {
     while (i < idna_property_count && idna_property_ranges[i].last < cp) ++i;
-    int want = i < idna_property_count && idna_property_ranges[i].first <= cp
-                   ? static_cast<int>(idna_property_ranges[i].property)
-                   : static_cast<int>(UNASSIGNED);
-    int got = _kavo_idna_property(cp);
+    const idna_property_value want = i < idna_property_count && idna_property_ranges[i].first <= cp
+                                         ? idna_property_ranges[i].property
+                                         : UNASSIGNED;
+    const idna_property_value got = _kavo_idna_property(cp);
     if (got != want) {
       ADD_FAILURE() << u(cp) << ": lookup " << property_name(got) << ", records "
                     << property_name(want);
@@ -151,7 +156,7 @@ TEST(IdnaProperty, LookupMatchesLinearScanForEveryCodePoint) {
 TEST(IdnaProperty, EdgeCases) {
   struct Case {
     uint32_t first, last;
-    int value;
+    idna_property_value value;
   };
   const Case cases[] = {
       {0x0000, 0x002C, DISALLOWED}, {0x002D, 0x002D, PVALID},     {0x002E, 0x002F, DISALLOWED},
@@ -691,7 +696,7 @@ TEST(CodepointProps, AgreesWithTheSearchesForEveryCodePoint) {
   for (uint32_t cp : past_max) {
     EXPECT_EQ(codepoint_props(cp), props_by_search(cp)) << u(cp);
     EXPECT_EQ(props_status(codepoint_props(cp)), props_no_status) << u(cp);
-    EXPECT_EQ(props_property(codepoint_props(cp)), static_cast<unsigned>(UNASSIGNED)) << u(cp);
+    EXPECT_EQ(props_property(codepoint_props(cp)), UNASSIGNED) << u(cp);
     EXPECT_EQ(props_tr46_flag(codepoint_props(cp)), 0u) << u(cp);
   }
 }
@@ -757,7 +762,7 @@ TEST(GeneratedTables, GeneratorsReproduceTheCommittedSources) {
   const std::string python = KAVO_PYTHON;
   ASSERT_FALSE(python.empty()) << "python3 was not found when the build was configured";
   ASSERT_TRUE(std::filesystem::is_directory(unicode_dir))
-      << "no Unicode data at " << unicode_dir << " (the folder ../shared beside the project)";
+      << "no Unicode data at " << unicode_dir << " (the folder data/unicode of the project)";
   const std::filesystem::path scratch = make_scratch_dir();
   ASSERT_FALSE(scratch.empty()) << "cannot create a folder in "
                                 << std::filesystem::temp_directory_path();

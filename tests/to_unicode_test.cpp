@@ -11,6 +11,8 @@
 #include "internal.h"
 #include "test_util.h"
 
+using namespace kavo::internal;
+
 namespace {
 
 using kavo_test::code_name;

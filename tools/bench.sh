@@ -4,10 +4,15 @@
 #
 #   tools/bench.sh                      all benchmarks, 3 interleaved repetitions
 #   tools/bench.sh --benchmark_filter=lookup/ --names=20000
+#   tools/bench.sh DIR                  the corpora in DIR (ascii.txt, idn.txt, ...)
+#   tools/bench.sh FILE/idn.txt ...     that one corpus from FILE (named by kind)
 #
-# Any arguments replace the default repetition options and go to the program
-# (see the top of bench/kavo_bench.cpp). KAVO_BENCH_CORPUS_DIR overrides the
-# directory of the corpora (default: ../shared/bench beside the repository).
+# By default the program reads the corpora bench/make_corpus.py writes into
+# the build directory. An argument that names an existing folder becomes
+# --corpus-dir=DIR, one that names a file ascii.txt, idn.txt, mixed.txt or
+# alabel.txt becomes --<kind>=FILE (KAVO_BENCH_CORPUS_DIR also names a
+# folder). Other arguments replace the default repetition options and go to
+# the program (see the top of bench/kavo_bench.cpp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,7 +32,21 @@ dir=${KAVO_BENCH_BUILD_DIR:-build-bench}
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKAVO_BENCH=ON -DKAVO_BUILD_TESTS=OFF >/dev/null
 cmake --build "$dir" -j 2 --target kavo_bench
 
-if [ $# -eq 0 ]; then
-  set -- --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
+corpora=() options=()
+for a in "$@"; do
+  if [ -d "$a" ]; then
+    corpora+=("--corpus-dir=$a")
+  elif [ -f "$a" ]; then
+    case "$(basename "$a")" in
+      ascii.txt | idn.txt | mixed.txt | alabel.txt) corpora+=("--$(basename "$a" .txt)=$a") ;;
+      *) echo "bench: $a is not ascii.txt, idn.txt, mixed.txt or alabel.txt; name it with" \
+              "--ascii=, --idn=, --mixed= or --alabel=" >&2; exit 2 ;;
+    esac
+  else
+    options+=("$a")
+  fi
+done
+if [ ${#options[@]} -eq 0 ]; then
+  options=(--benchmark_repetitions=3 --benchmark_enable_random_interleaving=true)
 fi
-exec "$dir/bench/kavo_bench" "$@"
+exec "$dir/bench/kavo_bench" "${corpora[@]}" "${options[@]}"

@@ -12,13 +12,14 @@ run() {
   echo "=== $dir"
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs")
+  (cd "$dir" && ctest --output-on-failure --no-tests=error -j "$jobs")
 }
 
-run build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# KAVO_BUILD_TESTS=ON: "build" may hold README's first build, made without tests.
+run build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVO_BUILD_TESTS=ON
 ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  run build-asan -DCMAKE_BUILD_TYPE=Debug -DKAVO_SANITIZE=ON
+  run build-asan -DCMAKE_BUILD_TYPE=Debug -DKAVO_SANITIZE=ON -DKAVO_BUILD_TESTS=ON
 
 # ThreadSanitizer: the threads test alone, in a build of its own.
 echo "=== build-tsan"

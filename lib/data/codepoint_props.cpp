@@ -4,11 +4,13 @@
 // combining class known to be 0 (UnicodeData.txt 11.0.0) of every code point
 // U+0000..U+FFFF, one byte each, in two stages; the layout is described in
 // lib/data/gen_codepoint_props.py and read by lib/internal.h.
-// Command (from the project root): python3 lib/data/gen_codepoint_props.py ../shared/unicode lib/data/codepoint_props.cpp
+// Command (from the project root): python3 lib/data/gen_codepoint_props.py data/unicode lib/data/codepoint_props.cpp
 //
 // 1024 index entries, 211 distinct blocks of 64 bytes.
 
 #include "../internal.h"
+
+namespace kavo::internal {
 
 const uint8_t codepoint_props_index[1024] = {
     0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,  // U+0000
@@ -1346,3 +1348,5 @@ const uint8_t codepoint_props_blocks[][64] = {
     },
 };
 const size_t codepoint_props_block_count = sizeof codepoint_props_blocks / sizeof codepoint_props_blocks[0];
+
+}  // namespace kavo::internal

@@ -12,8 +12,8 @@ it give 0 as well).
 usage: gen_codepoint_props.py [UNICODE_DIR] [OUTPUT]
 
 UNICODE_DIR holds the folders 11.0.0/ and 13.0.0/ that gen_idna_property.py,
-gen_tr46_table.py and gen_nfc_qc.py read (default: ../shared/unicode beside the
-project root); this generator derives the values with their code, so the table
+gen_tr46_table.py and gen_nfc_qc.py read (default: data/unicode in the
+project); this generator derives the values with their code, so the table
 says exactly what the searched tables say. OUTPUT defaults to
 codepoint_props.cpp beside this script.
 
@@ -37,9 +37,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen_idna_property  # noqa: E402
 import gen_nfc_qc  # noqa: E402
 import gen_tr46_table  # noqa: E402
-from unicode_data import data_lines, read_lines  # noqa: E402
+from unicode_data import data_lines, in_internal_namespace, read_lines  # noqa: E402
 
-COMMAND = "python3 lib/data/gen_codepoint_props.py ../shared/unicode lib/data/codepoint_props.cpp"
+COMMAND = "python3 lib/data/gen_codepoint_props.py data/unicode lib/data/codepoint_props.cpp"
 LAST = 0xFFFF
 BLOCK = 64
 NFC_QC_BIT = 0x40
@@ -148,13 +148,13 @@ def main():
     root = os.path.dirname(os.path.dirname(here))
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("unicode_dir", nargs="?",
-                        default=os.path.join(os.path.dirname(root), "shared", "unicode"))
+                        default=os.path.join(root, "data", "unicode"))
     parser.add_argument("output", nargs="?", default=os.path.join(here, "codepoint_props.cpp"))
     args = parser.parse_args()
 
     index, blocks = two_stage(props(args.unicode_dir))
     with open(args.output, "w", encoding="utf-8", newline="\n") as f:
-        f.write(render(index, blocks))
+        f.write(in_internal_namespace(render(index, blocks)))
 
 
 if __name__ == "__main__":

@@ -6,7 +6,7 @@ usage: gen_idna_property.py [UNICODE_DIR] [OUTPUT]
 
 UNICODE_DIR holds the folder 11.0.0/ with UnicodeData.txt, PropList.txt,
 DerivedCoreProperties.txt, DerivedNormalizationProps.txt, HangulSyllableType.txt
-and Blocks.txt (default: ../shared/unicode beside the project root).
+and Blocks.txt (default: data/unicode in the project).
 OUTPUT defaults to idna_property.cpp beside this script.
 """
 
@@ -174,6 +174,8 @@ def render(records):
         "// no range are UNASSIGNED. %d ranges." % len(records),
         "",
         '#include "../internal.h"',
+        "",
+        "using enum idna_property_value;",
         "",
         "const idna_property_range idna_property_ranges[] = {",
     ]

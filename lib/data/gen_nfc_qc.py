@@ -5,7 +5,7 @@ Maybe (UAX #15), from DerivedNormalizationProps.txt 13.0.0.
 usage: gen_nfc_qc.py [UNICODE_DIR] [OUTPUT]
 
 UNICODE_DIR holds the folder 13.0.0/ with DerivedNormalizationProps.txt
-(default: ../shared/unicode beside the project root). OUTPUT defaults to
+(default: data/unicode in the project). OUTPUT defaults to
 nfc_qc.cpp beside this script.
 
 One record per line of the NFC_QC section, sorted by code point. A line covers

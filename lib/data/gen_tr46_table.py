@@ -5,7 +5,7 @@ IdnaMappingTable.txt 13.0.0 in packed form.
 usage: gen_tr46_table.py [UNICODE_DIR] [OUTPUT]
 
 UNICODE_DIR holds the folder 13.0.0/ with IdnaMappingTable.txt (default:
-../shared/unicode beside the project root). OUTPUT defaults to
+data/unicode in the project). OUTPUT defaults to
 tr46_table.cpp beside this script.
 
 Layout (read by lib/tables.cpp; all fields big-endian):

@@ -2,12 +2,16 @@
 // IDNA2008 derived property (RFC 5892 section 3) of Unicode 11.0.0, from
 // UnicodeData.txt, PropList.txt, DerivedCoreProperties.txt,
 // DerivedNormalizationProps.txt, HangulSyllableType.txt and Blocks.txt 11.0.0.
-// Command (from the project root): python3 lib/data/gen_idna_property.py ../shared/unicode lib/data/idna_property.cpp
+// Command (from the project root): python3 lib/data/gen_idna_property.py data/unicode lib/data/idna_property.cpp
 //
 // Sorted, disjoint ranges; touching ranges differ in value; code points in
 // no range are UNASSIGNED. 2170 ranges.
 
 #include "../internal.h"
+
+namespace kavo::internal {
+
+using enum idna_property_value;
 
 const idna_property_range idna_property_ranges[] = {
     {0x0000, 0x002C, DISALLOWED},
@@ -2183,3 +2187,5 @@ const idna_property_range idna_property_ranges[] = {
 };
 
 const size_t idna_property_count = sizeof idna_property_ranges / sizeof idna_property_ranges[0];
+
+}  // namespace kavo::internal

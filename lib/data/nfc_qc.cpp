@@ -2,9 +2,11 @@
 // NFC_Quick_Check No and Maybe (UAX #15) from DerivedNormalizationProps.txt 13.0.0,
 // one record per line of its NFC_QC section, sorted; every other code point
 // is NFC_Quick_Check Yes. 117 records.
-// Command (from the project root): python3 lib/data/gen_nfc_qc.py ../shared/unicode lib/data/nfc_qc.cpp
+// Command (from the project root): python3 lib/data/gen_nfc_qc.py data/unicode lib/data/nfc_qc.cpp
 
 #include "../internal.h"
+
+namespace kavo::internal {
 
 const nfc_qc_range nfc_qc_ranges[] = {
     {0x0300, 0x0304, 2},  // Maybe Mn
@@ -127,3 +129,5 @@ const nfc_qc_range nfc_qc_ranges[] = {
 };
 
 const size_t nfc_qc_count = sizeof nfc_qc_ranges / sizeof nfc_qc_ranges[0];
+
+}  // namespace kavo::internal

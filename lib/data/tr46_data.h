@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace kavo::internal {
+
 // Status index (3 bits of a record) to its TR46_* flag (also declared in
 // ../internal.h, for the per-code-point summary of codepoint_props).
 extern const uint8_t tr46_status_flags[8];
@@ -25,5 +27,7 @@ extern const size_t tr46_tier3_bytes;
 // Replacements, each code point in 7-bit groups, most significant first.
 extern const uint8_t tr46_map_data[];
 extern const size_t tr46_map_data_bytes;
+
+}  // namespace kavo::internal
 
 #endif

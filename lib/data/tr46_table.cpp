@@ -1,11 +1,13 @@
 // Generated file, do not edit.
 // UTS #46 mapping table from IdnaMappingTable.txt 13.0.0, packed; the layout
 // is described in lib/data/gen_tr46_table.py and read by lib/tables.cpp.
-// Command (from the project root): python3 lib/data/gen_tr46_table.py ../shared/unicode lib/data/tr46_table.cpp
+// Command (from the project root): python3 lib/data/gen_tr46_table.py data/unicode lib/data/tr46_table.cpp
 //
 // 7795 records (tr46_tier1 91, tr46_tier2 5041, tr46_tier3 2663); 10055 bytes of replacements.
 
 #include "tr46_data.h"
+
+namespace kavo::internal {
 
 const uint8_t tr46_status_flags[8] = {
     0x40,  // 0 TR46_STD3_VALID (disallowed_STD3_valid)
@@ -8457,3 +8459,5 @@ const uint8_t tr46_map_data[] = {
     0x0F, 0x82, 0xBE, 0x16, 0x8A, 0xCC, 0x00,
 };
 const size_t tr46_map_data_bytes = sizeof tr46_map_data;
+
+}  // namespace kavo::internal

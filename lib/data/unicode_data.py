@@ -51,22 +51,30 @@ def header(script, output, description):
     """The opening comment of a generated source: that it is generated, the
     lines of `description`, and the command (of the generator at path
     `script`) that makes it again."""
-    command = "python3 lib/data/%s ../shared/unicode lib/data/%s" % (os.path.basename(script),
-                                                                      output)
+    command = "python3 lib/data/%s data/unicode lib/data/%s" % (os.path.basename(script), output)
     return (["// Generated file, do not edit."] + ["// " + line for line in description] +
             ["// Command (from the project root): " + command])
 
 
+def in_internal_namespace(text):
+    """The generated source `text` with its definitions (everything after its
+    #include line) in the library's internal namespace."""
+    head, include, body = text.partition("\n#include ")
+    line, newline, rest = body.partition("\n")
+    return (head + include + line + "\n\nnamespace kavo::internal {" + newline + rest.rstrip("\n") +
+            "\n\n}  // namespace kavo::internal\n")
+
+
 def run(doc, output, generate):
     """The command line of a generator: [UNICODE_DIR] [OUTPUT], UNICODE_DIR by
-    default ../shared/unicode beside the project root and OUTPUT `output`
+    default data/unicode in the project and OUTPUT `output`
     beside the generators. Writes the text that generate(UNICODE_DIR) returns,
     so a generator that fails writes nothing."""
     parser = argparse.ArgumentParser(description=doc.split("\n\n")[0])
     parser.add_argument("unicode_dir", nargs="?",
-                        default=os.path.join(os.path.dirname(ROOT), "shared", "unicode"))
+                        default=os.path.join(ROOT, "data", "unicode"))
     parser.add_argument("output", nargs="?", default=os.path.join(HERE, output))
     args = parser.parse_args()
-    text = generate(args.unicode_dir)
+    text = in_internal_namespace(generate(args.unicode_dir))
     with open(args.output, "w", encoding="utf-8", newline="\n") as f:
         f.write(text)
