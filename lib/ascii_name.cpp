@@ -76,7 +76,8 @@ int map_ascii_bytes(const uint8_t *src, size_t n, uint8_t *name, dot_set *dots) 
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
     if (_mm_movemask_epi8(v) != 0) return false;
     store_mapped16(v, name + at);
-    dots->add16(at, static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')))));
+    dots->add16(at,
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')))));
     return true;
   };
   if (n < 16) {
@@ -157,7 +158,9 @@ int short_ascii_name(const uint8_t *src, size_t n, uint8_t *name) {
   for (size_t k = 0; k < width; k += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(name + k));
     store_mapped16(v, name + k);
-    auto bits = [&](__m128i m) { return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(m))} << k; };
+    auto bits = [&](__m128i m) {
+      return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(m))} << k;
+    };
     high |= bits(v);
     dots |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
     hyphens |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
@@ -189,8 +192,7 @@ int label_step(uint8_t *name, size_t start, size_t end, bool last, int flags, in
     // other byte that is not valid is disallowed_STD3_valid, refused in
     // mapping under the STD3 rules and accepted by the lenient check without
     // them (tr46_check_ascii_label would find the same).
-    if (int rc = check_hyphen_rules(std::span<const uint8_t>(label)); rc != KAVO_OK)
-      *tr46_err = rc;
+    if (int rc = check_hyphen_rules(std::span<const uint8_t>(label)); rc != KAVO_OK) *tr46_err = rc;
   }
   if (*tr46_err != KAVO_OK || *lookup_err != KAVO_OK) return KAVO_OK;
   if (r.alabel && !(flags & KAVO_NO_ALABEL_ROUNDTRIP)) {

@@ -58,8 +58,7 @@ int _kavo_check_bidi(const uint32_t *label, size_t n, unistring_ranges ranges) n
   // label) or with another class (rule 1).
   const int first = uc_bidi_category(label[0]);
   if (first != UC_BIDI_R && first != UC_BIDI_AL)
-    return is_rtl_class(first) || has_rtl_character(label + 1, n - 1, ranges) ? KAVO_BIDI
-                                                                                : KAVO_OK;
+    return is_rtl_class(first) || has_rtl_character(label + 1, n - 1, ranges) ? KAVO_BIDI : KAVO_OK;
 
   // Rules 2 and 3. The label ends properly when its last code point may end
   // it; a trailing NSM counts as such whatever stands before it.

@@ -4,6 +4,8 @@
 #ifndef KAVO_INTERNAL_H
 #define KAVO_INTERNAL_H
 
+#include <unistring/version.h>
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +13,6 @@
 #include <cstring>
 #include <span>
 #include <string_view>
-
-#include <unistring/version.h>
 
 #include "kavo.h"
 
@@ -42,8 +42,7 @@ constexpr size_t max_name_bytes(bool ends_in_empty_label) {
 // the lookup, UTS #46 processing and registration take no other case.
 template <class Char>
 constexpr bool has_alabel_prefix(std::span<const Char> s) {
-  return s.size() >= alabel_prefix_len && s[0] == 'x' && s[1] == 'n' && s[2] == '-' &&
-         s[3] == '-';
+  return s.size() >= alabel_prefix_len && s[0] == 'x' && s[1] == 'n' && s[2] == '-' && s[3] == '-';
 }
 inline bool has_alabel_prefix(const uint8_t *s, size_t len) {
   return has_alabel_prefix(std::span<const uint8_t>(s, len));
@@ -197,9 +196,8 @@ bool punycode_round_trips(const uint32_t *input, size_t input_length) noexcept;
 // _kavo_punycode_decode, telling on success whether the input is exactly
 // (letters of either case taken as one) what _kavo_punycode_encode writes for
 // the decoded code points; false for more than max_label_codepoints of them.
-int punycode_decode_canonical(size_t input_length, const char *input,
-                                    size_t *output_length, uint32_t *output,
-                                    bool *canonical) noexcept;
+int punycode_decode_canonical(size_t input_length, const char *input, size_t *output_length,
+                              uint32_t *output, bool *canonical) noexcept;
 
 // Room past the capacity that punycode_decode_scratch may write.
 inline constexpr size_t punycode_scratch = 16;
@@ -207,8 +205,8 @@ inline constexpr size_t punycode_scratch = 16;
 // _kavo_punycode_decode into an array with room for *output_length +
 // punycode_scratch code points, all of which it may overwrite (on failure
 // the array holds nothing of use). Saves the copy out of a local array.
-int punycode_decode_scratch(size_t input_length, const char *input,
-                                  size_t *output_length, uint32_t *output) noexcept;
+int punycode_decode_scratch(size_t input_length, const char *input, size_t *output_length,
+                            uint32_t *output) noexcept;
 
 // ---------------------------------------------------------------------------
 // IDNA2008 derived property, Unicode 11.0.0 (tables.cpp, data/idna_property.cpp)
@@ -415,8 +413,8 @@ inline constexpr int checks_tr46 =
 static_assert(checks_tr46 == 0x000F);
 // Registration (RFC 5891 section 4.2), CONTEXTO rules included.
 inline constexpr int checks_registration =
-    CHECK_NFC | CHECK_2HYPHEN | CHECK_HYPHEN_STARTEND | CHECK_LEADING_COMBINING |
-    CHECK_DISALLOWED | CHECK_CONTEXTJ_RULE | CHECK_CONTEXTO_RULE | CHECK_UNASSIGNED | CHECK_BIDI;
+    CHECK_NFC | CHECK_2HYPHEN | CHECK_HYPHEN_STARTEND | CHECK_LEADING_COMBINING | CHECK_DISALLOWED |
+    CHECK_CONTEXTJ_RULE | CHECK_CONTEXTO_RULE | CHECK_UNASSIGNED | CHECK_BIDI;
 static_assert(checks_registration == 0x0E5F);
 
 // Runs the selected checks in their fixed order; 0 or the first failure's code.

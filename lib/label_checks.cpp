@@ -2,12 +2,12 @@
 // the derived property of RFC 5892) and the validity criteria of UTS #46
 // section 4.1, each switched on by a bit of the caller's check set and run in
 // one fixed order. The first failing check decides the result.
+#include <unictype.h>
+#include <uninorm.h>
+
 #include <algorithm>
 #include <bit>
 #include <span>
-
-#include <unictype.h>
-#include <uninorm.h>
 
 #include "internal.h"
 #include "memory.h"

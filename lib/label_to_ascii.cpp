@@ -54,7 +54,8 @@ struct alabel_input {
     if constexpr (sizeof(Char) == 1)
       std::memcpy(out, label.data(), label.size());
     else
-      std::transform(label.begin(), label.end(), out, [](Char c) { return static_cast<uint8_t>(c); });
+      std::transform(label.begin(), label.end(), out,
+                     [](Char c) { return static_cast<uint8_t>(c); });
     for (size_t i = label.size(); i > alabel_prefix_len && out[i - 1] != '-'; --i)
       out[i - 1] = static_cast<uint8_t>(fold_ascii_letter(out[i - 1]));
   }
@@ -101,8 +102,7 @@ int encode_label(std::span<const uint32_t> cps, int checks, const alabel_input<C
   // letters, digits, "-" and "_": a U-label holding anything else (a space
   // that UTS #46 mapping produced, say) fails here, and that is all that can
   // fail (see punycode_round_trips): nothing needs decoding.
-  return punycode_round_trips(cps.data(), cps.size()) ? KAVO_OK
-                                                            : KAVO_ALABEL_ROUNDTRIP_FAILED;
+  return punycode_round_trips(cps.data(), cps.size()) ? KAVO_OK : KAVO_ALABEL_ROUNDTRIP_FAILED;
 }
 
 // The code points of a U-label, normalised to NFC when asked for and needed
@@ -181,8 +181,8 @@ int ascii_label_to_ascii(std::span<const Char> label, uint8_t *dst, size_t *dstl
 
 }  // namespace
 
-int codepoint_label_to_ascii(std::span<const uint32_t> label, const tr46_label *tr46,
-                             uint8_t *dst, size_t *dstlen, int flags) noexcept {
+int codepoint_label_to_ascii(std::span<const uint32_t> label, const tr46_label *tr46, uint8_t *dst,
+                             size_t *dstlen, int flags) noexcept {
   if (std::all_of(label.begin(), label.end(), is_ascii)) {
     if (tr46 != nullptr && tr46->alabel && !(flags & KAVO_NO_ALABEL_ROUNDTRIP))
       return decoded_alabel_to_ascii(tr46->decoded_view(), label, tr46, tr46->canonical, dst,
@@ -202,18 +202,18 @@ int codepoint_label_to_ascii(std::span<const uint32_t> label, const tr46_label *
   return encode_label(label, lookup_checks(flags), no_alabel, dst, dstlen, flags);
 }
 
-int validated_alabel_to_ascii(std::span<const uint8_t> label, const tr46_label &tr46,
-                              uint8_t *dst, size_t *dstlen, int flags) noexcept {
+int validated_alabel_to_ascii(std::span<const uint8_t> label, const tr46_label &tr46, uint8_t *dst,
+                              size_t *dstlen, int flags) noexcept {
   return decoded_alabel_to_ascii(tr46.decoded_view(), label, &tr46, tr46.canonical, dst, dstlen,
                                  flags);
 }
 
 int label_to_ascii(const uint8_t *src, size_t len, uint8_t *dst, size_t *dstlen,
-                         int flags) noexcept {
-  if (_kavo_all_ascii(src, len)) return ascii_label_to_ascii(std::span(src, len), dst, dstlen, flags);
+                   int flags) noexcept {
+  if (_kavo_all_ascii(src, len))
+    return ascii_label_to_ascii(std::span(src, len), dst, dstlen, flags);
   codepoint_label cps;
-  if (int rc = utf8_to_label(src, len, &cps, flags & KAVO_NORMALIZE_NFC); rc != KAVO_OK)
-    return rc;
+  if (int rc = utf8_to_label(src, len, &cps, flags & KAVO_NORMALIZE_NFC); rc != KAVO_OK) return rc;
   const alabel_input<uint8_t> *no_alabel = nullptr;
   return encode_label({cps.cps, cps.n}, lookup_checks(flags), no_alabel, dst, dstlen, flags);
 }

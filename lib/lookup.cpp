@@ -1,9 +1,9 @@
 // Domain lookup (RFC 5891 section 5, with UTS #46 processing in front): the
 // walk over the labels of a domain, and the entry point.
+#include "lookup.h"
+
 #include <algorithm>
 #include <cstring>
-
-#include "lookup.h"
 
 namespace kavo::internal {
 
@@ -49,8 +49,7 @@ int lookup_labels(std::span<const Char> src, domain_buffer *buf, size_t *len, in
     const auto n = static_cast<size_t>(dot - src.begin());
     label_buffer label;
     size_t count = label.size();
-    if (int rc = convert_label(src.first(n), label.data(), &count, flags); rc != KAVO_OK)
-      return rc;
+    if (int rc = convert_label(src.first(n), label.data(), &count, flags); rc != KAVO_OK) return rc;
     if (int rc = name.append(label.data(), count, last); rc != KAVO_OK) return rc;
     if (last) break;
     src = src.subspan(n + 1);

@@ -58,18 +58,18 @@ inline int lookup_checks(int flags) noexcept {
 // Converts one label of len UTF-8 bytes into dst; *dstlen holds the capacity
 // on entry and the bytes written on return. No terminator is written.
 int label_to_ascii(const uint8_t *src, size_t len, uint8_t *dst, size_t *dstlen,
-                         int flags) noexcept;
+                   int flags) noexcept;
 
 // The same for a label of code points. tr46: what UTS #46 processing found
 // for this label, when the label comes from its output (then it is in NFC,
 // and an A-label has been decoded and validated), or null.
-int codepoint_label_to_ascii(std::span<const uint32_t> label, const tr46_label *tr46,
-                             uint8_t *dst, size_t *dstlen, int flags) noexcept;
+int codepoint_label_to_ascii(std::span<const uint32_t> label, const tr46_label *tr46, uint8_t *dst,
+                             size_t *dstlen, int flags) noexcept;
 
 // An A-label of ASCII bytes that UTS #46 processing has decoded and validated
 // (tr46), converted the same way.
-int validated_alabel_to_ascii(std::span<const uint8_t> label, const tr46_label &tr46,
-                              uint8_t *dst, size_t *dstlen, int flags) noexcept;
+int validated_alabel_to_ascii(std::span<const uint8_t> label, const tr46_label &tr46, uint8_t *dst,
+                              size_t *dstlen, int flags) noexcept;
 
 // ---------------------------------------------------------------------------
 // A name of ASCII bytes (ascii_name.cpp)

@@ -60,9 +60,7 @@ constexpr auto decoder_classes = [] {
 }();
 
 // Digit value 0..35 to its byte: "a".."z", then "0".."9". Never upper case.
-char encode_digit(uint32_t d) {
-  return "abcdefghijklmnopqrstuvwxyz0123456789"[d];
-}
+char encode_digit(uint32_t d) { return "abcdefghijklmnopqrstuvwxyz0123456789"[d]; }
 
 // The last step of adapt, (base * delta) / (delta + skew), for every delta
 // it can meet (at most ((base - tmin) * tmax) / 2): the division by a
@@ -263,8 +261,8 @@ namespace {
 // points, letters of either case taken as one (see
 // punycode_decode_canonical).
 template <bool track>
-int decode(size_t input_length, const char *input, uint32_t max_out, uint32_t *output,
-           bool scratch, uint32_t &count, bool *canonical) noexcept {
+int decode(size_t input_length, const char *input, uint32_t max_out, uint32_t *output, bool scratch,
+           uint32_t &count, bool *canonical) noexcept {
   count = 0;
   if (input_length == 0) return KAVO_PUNYCODE_BAD_INPUT;
 
@@ -394,7 +392,7 @@ int decode_staged(size_t input_length, const char *input, size_t *output_length,
   std::array<uint32_t, staged_codepoints + punycode_scratch> stage;
   uint32_t count = 0;
   int rc = decode<track>(input_length, input, std::min(max_out, staged_codepoints), stage.data(),
-                          true, count, canonical);
+                         true, count, canonical);
   if (rc == KAVO_PUNYCODE_BIG_OUTPUT && max_out > staged_codepoints)
     rc = decode<track>(input_length, input, max_out, output, false, count, canonical);
   else if (count > 0)
@@ -414,8 +412,8 @@ extern "C" KAVO_API int _kavo_punycode_decode(size_t input_length, const char *i
 
 namespace kavo::internal {
 
-int punycode_decode_scratch(size_t input_length, const char *input,
-                                  size_t *output_length, uint32_t *output) noexcept {
+int punycode_decode_scratch(size_t input_length, const char *input, size_t *output_length,
+                            uint32_t *output) noexcept {
   const uint32_t max_out =
       *output_length > max_u32 ? max_u32 : static_cast<uint32_t>(*output_length);
   uint32_t count = 0;
@@ -434,9 +432,8 @@ int punycode_decode_scratch(size_t input_length, const char *input,
 // copied both ways. Insertions out of that order give different deltas. For
 // at most 63 code points the encoder meets no overflow (see
 // punycode_round_trips). The tests hold this against the encoder.
-int punycode_decode_canonical(size_t input_length, const char *input,
-                                    size_t *output_length, uint32_t *output,
-                                    bool *canonical) noexcept {
+int punycode_decode_canonical(size_t input_length, const char *input, size_t *output_length,
+                              uint32_t *output, bool *canonical) noexcept {
   return decode_staged<true>(input_length, input, output_length, output, canonical);
 }
 

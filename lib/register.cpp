@@ -96,7 +96,7 @@ int register_alabel(const char *ulabel, const char *alabel, char **out) noexcept
   size_t count = decoded.size();
   bool canonical = false;
   if (int rc = punycode_decode_canonical(len - alabel_prefix_len, alabel + alabel_prefix_len,
-                                               &count, decoded.data(), &canonical);
+                                         &count, decoded.data(), &canonical);
       rc != KAVO_OK)
     return rc;
 

@@ -9,17 +9,17 @@
 //
 // The UTF-8 name is decoded once into a stack buffer; every entry point
 // converts from there into the form it hands out.
+#include <strings.h>
+#include <uniconv.h>
+#include <unistr.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <strings.h>
 #include <utility>
-
-#include <uniconv.h>
-#include <unistr.h>
 
 #include "internal.h"
 #include "memory.h"
@@ -93,8 +93,8 @@ int walk_name(const char *input, bool every_codepoint, Take &&take) noexcept {
     size_t count = 0;
     if (alabel) {
       count = max_label_codepoints;
-      if (int rc = punycode_decode_scratch(bytes - alabel_prefix_len, p + alabel_prefix_len,
-                                                 &count, label.data());
+      if (int rc = punycode_decode_scratch(bytes - alabel_prefix_len, p + alabel_prefix_len, &count,
+                                           label.data());
           rc != KAVO_OK)
         return rc;
     } else if (int rc = utf8_label(reinterpret_cast<const uint8_t *>(p), bytes,
@@ -115,11 +115,12 @@ int walk_name(const char *input, bool every_codepoint, Take &&take) noexcept {
 // receives the number of code points before the terminator.
 int decode_name(const char *input, name_buffer &name, size_t &length) noexcept {
   size_t len = 0;
-  if (int rc = walk_name(input, true, [&](const decoded_label &l, bool dot) {
-        std::copy_n(l.cps, l.count, name.data() + len);
-        len += l.count;
-        if (dot) name[len++] = '.';
-      });
+  if (int rc = walk_name(input, true,
+                         [&](const decoded_label &l, bool dot) {
+                           std::copy_n(l.cps, l.count, name.data() + len);
+                           len += l.count;
+                           if (dot) name[len++] = '.';
+                         });
       rc != KAVO_OK)
     return rc;
   name[len] = 0;
@@ -187,18 +188,19 @@ int name_to_utf8(const char *input, owned<char> &result) noexcept {
   std::array<uint8_t, max_name_utf8_bytes> buf;
   uint8_t *out = buf.data();
   bool surrogate = false;
-  if (int rc = walk_name(input, false, [&](const decoded_label &l, bool dot) {
-        if (l.alabel) {
-          for (size_t j = 0; j < l.count; ++j) {
-            surrogate |= !is_scalar_value(l.cps[j]);  // no UTF-8 form
-            out = put_utf8(out, l.cps[j]);
-          }
-        } else {
-          std::memcpy(out, l.bytes.data(), l.bytes.size());
-          out += l.bytes.size();
-        }
-        if (dot) *out++ = '.';
-      });
+  if (int rc = walk_name(input, false,
+                         [&](const decoded_label &l, bool dot) {
+                           if (l.alabel) {
+                             for (size_t j = 0; j < l.count; ++j) {
+                               surrogate |= !is_scalar_value(l.cps[j]);  // no UTF-8 form
+                               out = put_utf8(out, l.cps[j]);
+                             }
+                           } else {
+                             std::memcpy(out, l.bytes.data(), l.bytes.size());
+                             out += l.bytes.size();
+                           }
+                           if (dot) *out++ = '.';
+                         });
       rc != KAVO_OK)
     return rc;
   if (surrogate) return KAVO_ENCODING_ERROR;

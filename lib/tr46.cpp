@@ -6,14 +6,14 @@
 //     (under the STD3 rules, so does a disallowed_STD3_valid or
 //     disallowed_STD3_mapped one: UTS #46 section 4 step 1);
 //   - an A-label is only checked; the result keeps its "xn--" form.
+#include "tr46.h"
+
 #include <unictype.h>
 #include <uninorm.h>
 #include <unistr.h>
 
 #include <algorithm>
 #include <type_traits>
-
-#include "tr46.h"
 
 namespace kavo::internal {
 
@@ -217,8 +217,8 @@ bool all_ascii(std::span<const uint32_t> s) {
 // own bytes, or its code points in local (all ASCII, as mapping made them in
 // any label the lookup decodes) or, failing that, converted to UTF-8 in heap.
 std::span<const uint8_t> punycode_bytes(std::span<const uint8_t> part,
-                                        std::array<uint8_t, domain_buffer_bytes> &, owned<uint8_t> &,
-                                        int *) {
+                                        std::array<uint8_t, domain_buffer_bytes> &,
+                                        owned<uint8_t> &, int *) {
   return part;
 }
 std::span<const uint8_t> punycode_bytes(std::span<const uint32_t> part,
@@ -274,7 +274,7 @@ int check_label(std::span<const Char> label, int flags, tr46_label *r) noexcept 
   if (rc != KAVO_OK) return rc;
   size_t count = r->decoded.size();
   if (rc = punycode_decode_canonical(bytes.size(), reinterpret_cast<const char *>(bytes.data()),
-                                           &count, r->decoded.data(), &r->canonical);
+                                     &count, r->decoded.data(), &r->canonical);
       rc != KAVO_OK)
     return rc;
   r->decoded_len = count;

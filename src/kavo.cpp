@@ -160,7 +160,8 @@ uint32_t *put_escape(uint32_t *out, uint32_t c) {
   static const char digits[] = "0123456789ABCDEF";
   *out++ = '\\';
   *out++ = 'u';
-  for (int shift = 12; shift >= 0; shift -= 4) *out++ = static_cast<uint8_t>(digits[(c >> shift) & 0xF]);
+  for (int shift = 12; shift >= 0; shift -= 4)
+    *out++ = static_cast<uint8_t>(digits[(c >> shift) & 0xF]);
   return out;
 }
 
@@ -179,8 +180,8 @@ char *escape_controls(const char *s) {
 
   const char *charset = locale_charset();
   size_t n = 0;
-  uint32_t *cps = u32_conv_from_encoding(charset, iconveh_error, s, std::strlen(s), nullptr,
-                                         nullptr, &n);
+  uint32_t *cps =
+      u32_conv_from_encoding(charset, iconveh_error, s, std::strlen(s), nullptr, nullptr, &n);
   if (cps == nullptr) {
     // Not text in the locale's encoding: escape the bytes that are controls
     // on their own (C0 and DEL), and every byte from 0x80 to 0x9F.
