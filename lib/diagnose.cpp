@@ -375,8 +375,8 @@ size_t culprit(std::span<const uint32_t> label, int checks, int code, bool ulabe
       // A decoded A-label that is no Unicode text.
       return first_where(label, [](uint32_t cp) { return !is_scalar_value(cp); });
     case KAVO_ALABEL_ROUNDTRIP_FAILED:
-      return ulabel ? first_where(label, [](uint32_t cp) { return cp < 0x80 && !decoder_accepts(cp); })
-                    : not_found;
+      if (!ulabel) return not_found;
+      return first_where(label, [](uint32_t cp) { return cp < 0x80 && !decoder_accepts(cp); });
     default:
       return not_found;  // hyphens, bidi, lengths, Punycode: the whole label
   }

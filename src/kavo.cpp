@@ -303,7 +303,8 @@ void print_diagnosis(const char *s, int rc, int flags, bool registering) {
       std::snprintf(cp, sizeof cp, "U+%04X", static_cast<unsigned>(d.codepoint));
       std::string character = cp;
       char uname[UNINAME_MAX];
-      if (unicode_character_name(d.codepoint, uname) != nullptr) character += std::string(" ") + uname;
+      if (unicode_character_name(d.codepoint, uname) != nullptr)
+        character += std::string(" ") + uname;
       // The range is that character, or an A-label that decodes to it.
       uint32_t first = 0;
       const int first_len = u8_mbtouc(&first, reinterpret_cast<const uint8_t *>(range.data()),
