@@ -95,30 +95,12 @@ class traced_text {
 // UTF-8 with byte offsets
 // ---------------------------------------------------------------------------
 
-// The length of the ill-formed sequence at s[0..n): its lead byte and the
-// continuation bytes that Unicode section 3.9 table 3-7 allows after it (the
-// maximal subpart), at least 1.
+// The length of the ill-formed sequence at s[0..n) (its maximal subpart).
 size_t ill_formed_length(const uint8_t *s, size_t n) {
-  const uint8_t b0 = s[0];
-  size_t extra = 0;
-  uint8_t lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    extra = 1;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    extra = 2;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    extra = 3;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  }
-  size_t k = 1;
-  for (; k <= extra && k < n && s[k] >= lo && s[k] <= hi; ++k) {
-    lo = 0x80;
-    hi = 0xBF;
-  }
-  return k;
+  uint32_t cp;
+  size_t subpart = 1;
+  utf8_decode(s, n, &cp, &subpart);
+  return subpart;
 }
 
 // One character of s[at..n): its code point and length, or false for an
