@@ -175,38 +175,55 @@ int short_ascii_name(const uint8_t *src, size_t n, uint8_t *name) {
 // *tr46_err and *lookup_err: UTS #46 checks every label and the last failure
 // counts (a decoding failure ends everything at once: returned); the
 // conversion counts only while neither has failed, and its first failure
-// wins. An accepted A-label's re-encoding equals it (the mapped label is in
-// lower case, as the encoder writes) and is written over it.
+// wins. The label is copied as it is, unless it is an A-label
+// (alabel_step).
+int alabel_step(std::span<uint8_t> label, size_t end, int flags, int *tr46_err,
+                int *lookup_err);
+
 int label_step(uint8_t *name, size_t start, size_t end, bool last, int flags, int *tr46_err,
                int *lookup_err) {
   const std::span<uint8_t> label(name + start, end - start);
-  tr46_label r;
-  if (has_alabel_prefix(std::span<const uint8_t>(label))) {
-    if (int rc = tr46_check_label(std::span<const uint8_t>(label), flags, &r); rc != KAVO_OK)
-      return rc;
-    if (r.check != KAVO_OK) *tr46_err = r.check;
-  } else if (!last || !label.empty()) {
-    // UTS #46 stops before the empty label after a final dot (or of an empty
-    // name); the conversion handles it. Of its checks only the hyphen rules
-    // can fail a mapped label of ASCII bytes: no capital is left, and any
-    // other byte that is not valid is disallowed_STD3_valid, refused in
-    // mapping under the STD3 rules and accepted by the lenient check without
-    // them (tr46_check_ascii_label would find the same).
+  if (has_alabel_prefix(std::span<const uint8_t>(label)))
+    return alabel_step(label, end, flags, tr46_err, lookup_err);
+  // UTS #46 stops before the empty label after a final dot (or of an empty
+  // name); the conversion handles it. Of its checks only the hyphen rules
+  // can fail a mapped label of ASCII bytes: no capital is left, and any
+  // other byte that is not valid is disallowed_STD3_valid, refused in
+  // mapping under the STD3 rules and accepted by the lenient check without
+  // them (tr46_check_ascii_label would find the same).
+  if (!last || !label.empty())
     if (int rc = check_hyphen_rules(std::span<const uint8_t>(label)); rc != KAVO_OK) *tr46_err = rc;
-  }
   if (*tr46_err != KAVO_OK || *lookup_err != KAVO_OK) return KAVO_OK;
-  if (r.alabel && !(flags & KAVO_NO_ALABEL_ROUNDTRIP)) {
+  if (label.size() > max_label_bytes)
+    *lookup_err = KAVO_TOO_BIG_LABEL;
+  else if (end > max_name_bytes(label.empty() && last))
+    *lookup_err = KAVO_TOO_BIG_DOMAIN;
+  return KAVO_OK;
+}
+
+// label_step for an A-label: decoded and validated by UTS #46; then, while
+// nothing has failed, converted. Its re-encoding equals it (the mapped label
+// is in lower case, as the encoder writes) and is written over it; without
+// the round trip it is copied like any other label. Out of line, so that
+// the loop over plain labels stays small.
+[[gnu::noinline]] int alabel_step(std::span<uint8_t> label, size_t end, int flags, int *tr46_err,
+                                  int *lookup_err) {
+  tr46_label r;
+  if (int rc = tr46_check_label(std::span<const uint8_t>(label), flags, &r); rc != KAVO_OK)
+    return rc;
+  if (r.check != KAVO_OK) *tr46_err = r.check;
+  if (*tr46_err != KAVO_OK || *lookup_err != KAVO_OK) return KAVO_OK;
+  if (!(flags & KAVO_NO_ALABEL_ROUNDTRIP)) {
     label_buffer out;
     size_t out_len = out.size();
     *lookup_err = validated_alabel_to_ascii(label, r, out.data(), &out_len, flags);
     if (*lookup_err != KAVO_OK) return KAVO_OK;
     std::memcpy(label.data(), out.data(), out_len);  // out_len == label.size()
   } else if (label.size() > max_label_bytes) {
-    // Any other label is copied as it is.
     *lookup_err = KAVO_TOO_BIG_LABEL;
     return KAVO_OK;
   }
-  if (end > max_name_bytes(label.empty() && last)) *lookup_err = KAVO_TOO_BIG_DOMAIN;
+  if (end > max_name_bytes(false)) *lookup_err = KAVO_TOO_BIG_DOMAIN;
   return KAVO_OK;
 }
 

@@ -220,9 +220,13 @@ int pass_on(owned<T> &result, T **output) noexcept {
   return KAVO_OK;
 }
 
-bool is_utf8_charset(const char *charset) noexcept { return strcasecmp(charset, "UTF-8") == 0; }
+// A null charset stands for UTF-8 here.
+bool is_utf8_charset(const char *charset) noexcept {
+  return charset == nullptr || strcasecmp(charset, "UTF-8") == 0;
+}
 
-// UTF-8 name to a newly allocated string in charset. input is not null.
+// UTF-8 name to a newly allocated string in charset (null: UTF-8). input is
+// not null.
 int name_to_charset(const char *input, const char *charset, char **output) noexcept {
   owned<char> u8;
   if (int rc = name_to_utf8(input, u8); rc != KAVO_OK) return rc;
@@ -285,7 +289,7 @@ extern "C" KAVO_API int kavo_to_unicode_44i(const uint32_t *in, size_t inlen, ui
 extern "C" KAVO_API int kavo_to_unicode_8z8z(const char *input, char **output,
                                              int /*flags*/) noexcept {
   if (null_input(input, output)) return KAVO_OK;
-  return name_to_charset(input, "UTF-8", output);
+  return name_to_charset(input, nullptr, output);
 }
 
 extern "C" KAVO_API int kavo_to_unicode_8zlz(const char *input, char **output,
