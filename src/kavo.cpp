@@ -361,8 +361,8 @@ void process_input(char *s, size_t len, const argspec_args_info &args_info, int 
   // person reading standard error (a terminal), or --debug, also gets the
   // label and the character that failed.
   if (rc != KAVO_OK) {
-    if (!truncated && !args_info.decode_given &&
-        (args_info.debug_given || isatty(fileno(stderr)))) {
+    const bool decoding = args_info.decode_given && !args_info.register_given;
+    if (!truncated && !decoding && (args_info.debug_given || isatty(fileno(stderr)))) {
       error(0, 0, "%s: %s", mode, kavo_strerror(rc));
       print_diagnosis(s, rc, flags, args_info.register_given != 0);
       std::exit(EXIT_FAILURE);

@@ -558,6 +558,12 @@ TEST_F(Tool, FailuresNameTheLabelAndTheCharacterForAPerson) {
        .err = failure("decode", KAVO_PUNYCODE_BAD_INPUT),
        .status = 1,
        .stderr_terminal = true},
+      // Registration wins over decoding, its line too.
+      {.args = {"-r", "-d", "Bücher"},
+       .err = disallowed +
+              "kavo: label 1 \"Bücher\": U+0042 LATIN CAPITAL LETTER B at byte 0 is not allowed\n",
+       .status = 1,
+       .stderr_terminal = true},
       // Through a pipe: the failure line alone.
       {.args = {"-r", "Bücher"}, .err = disallowed, .status = 1},
   };
