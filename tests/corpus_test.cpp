@@ -13,27 +13,14 @@
 #include <gtest/gtest.h>
 
 #include "kavo.h"
+#include "test_util.h"
+
+using kavo_test::labels_of;
 
 namespace {
 
 std::vector<std::string> corpus(const char *name) {
-  const std::string path = std::string(KAVO_CORPUS_DIR) + "/" + name;
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  EXPECT_GT(lines.size(), 1000u) << "cannot read the corpus " << path;
-  return lines;
-}
-
-std::vector<std::string> labels_of(const std::string &name) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (;;) {
-    const size_t dot = name.find('.', start);
-    out.push_back(name.substr(start, dot - start));
-    if (dot == std::string::npos) return out;
-    start = dot + 1;
-  }
+  return kavo_test::corpus_lines(std::string(KAVO_CORPUS_DIR) + "/" + name);
 }
 
 // The lookup of `name`, or the symbol of its failure after "!".

@@ -21,6 +21,7 @@ using namespace kavo::internal;
 
 using kavo_test::code_name;
 using kavo_test::hex;
+using kavo_test::labels_of;
 using kavo_test::utf8;
 
 namespace {
@@ -33,12 +34,7 @@ std::string checks_hex(int checks) {
 
 // The lines of a generated corpus; the test fails when it is missing.
 std::vector<std::string> corpus(const char *name) {
-  const std::string path = std::string(KAVO_CORPUS_DIR) + "/" + name;
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  EXPECT_GT(lines.size(), 1000u) << "cannot read the corpus " << path;
-  return lines;
+  return kavo_test::corpus_lines(std::string(KAVO_CORPUS_DIR) + "/" + name);
 }
 
 // UTF-8 (valid, from the corpora) to code points.
@@ -48,17 +44,6 @@ std::u32string codepoints(const std::string &s) {
       u8_to_u32(reinterpret_cast<const uint8_t *>(s.data()), s.size(), nullptr, &n));
   if (!cps) return {};
   return std::u32string(reinterpret_cast<const char32_t *>(cps.get()), n);
-}
-
-std::vector<std::string> labels_of(const std::string &name) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (;;) {
-    const size_t dot = name.find('.', start);
-    out.push_back(name.substr(start, dot - start));
-    if (dot == std::string::npos) return out;
-    start = dot + 1;
-  }
 }
 
 // ===========================================================================

@@ -3,6 +3,7 @@
 // is stored, the whole lookup against the plain steps, the round-trip
 // property, and input that is broken or very large.
 #include <random>
+#include <array>
 #include <string>
 
 #include "internal.h"
@@ -30,6 +31,19 @@ constexpr int nontransitional = KAVO_NONTRANSITIONAL;
 constexpr int std3 = KAVO_USE_STD3_ASCII_RULES;
 constexpr int no_tr46 = KAVO_NO_TR46;
 constexpr int no_roundtrip = KAVO_NO_ALABEL_ROUNDTRIP;
+
+// Each UTS #46 mode with and without the STD3 rules, no UTS #46, and the
+// round trip switched off.
+constexpr std::array every_mode{0,
+                                transitional,
+                                nontransitional,
+                                std3,
+                                transitional | std3,
+                                nontransitional | std3,
+                                no_tr46,
+                                std3 | no_tr46,
+                                no_roundtrip,
+                                no_tr46 | no_roundtrip};
 
 // Hex of the input for failure messages, cut short for huge inputs.
 std::string show(const std::string &s) {
@@ -128,16 +142,7 @@ TEST(Lookup, ContradictoryFlagsFailBeforeTheInputIsRead) {
 }
 
 TEST(Lookup, EmptyLabelsAndDots) {
-  const std::vector<int> flags{0,
-                               transitional,
-                               nontransitional,
-                               std3,
-                               transitional | std3,
-                               nontransitional | std3,
-                               no_tr46,
-                               std3 | no_tr46,
-                               no_roundtrip,
-                               no_tr46 | no_roundtrip};
+  const std::vector<int> flags(every_mode.begin(), every_mode.end());
   expect_cases({
       {"", flags, KAVO_OK, ""},
       {".", flags, KAVO_OK, "."},
@@ -152,16 +157,7 @@ TEST(Lookup, LengthLimits) {
   const std::string l63(63, 'a'), l62(62, 'b'), l61(61, 'c'), l64(64, 'd');
   const std::string n253 = l63 + "." + l63 + "." + l63 + "." + l61;
   const std::string n254 = l63 + "." + l63 + "." + l63 + "." + l62;
-  const std::vector<int> flags{0,
-                               transitional,
-                               nontransitional,
-                               std3,
-                               transitional | std3,
-                               nontransitional | std3,
-                               no_tr46,
-                               std3 | no_tr46,
-                               no_roundtrip,
-                               no_tr46 | no_roundtrip};
+  const std::vector<int> flags(every_mode.begin(), every_mode.end());
   ASSERT_EQ(n253.size(), 253u);
   expect_cases({
       {n253, flags, KAVO_OK, same_as_input},

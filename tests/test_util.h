@@ -9,6 +9,7 @@
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,6 +40,27 @@ inline std::string hex(const std::u32string &s) {
 }
 
 inline std::string code_name(int rc) { return kavo_strerror_symbol(rc); }
+
+// The lines of a generated name corpus; the test fails when it is missing.
+inline std::vector<std::string> corpus_lines(const std::string &path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  EXPECT_GT(lines.size(), 1000u) << "cannot read the corpus " << path;
+  return lines;
+}
+
+// The labels of a name, cut at each ".".
+inline std::vector<std::string> labels_of(const std::string &name) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (;;) {
+    const size_t dot = name.find('.', start);
+    out.push_back(name.substr(start, dot - start));
+    if (dot == std::string::npos) return out;
+    start = dot + 1;
+  }
+}
 
 struct kavo_deleter {
   void operator()(void *p) const { kavo_free(p); }
