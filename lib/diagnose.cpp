@@ -166,7 +166,7 @@ struct piece_nfc {
   int normalize(const traced_text &in, size_t i, size_t j) {
     len = local.size();
     uint32_t *r = u32_normalize(UNINORM_NFC, in.cps().data() + i, j - i, local.data(), &len);
-    if (r == nullptr) return errno == ENOMEM ? KAVO_MALLOC : KAVO_NFC;
+    if (r == nullptr) return conversion_failure(KAVO_NFC);
     if (r != local.data()) heap.reset(r);
     cps = r;
     return KAVO_OK;
@@ -293,14 +293,6 @@ size_t nfc_culprit(std::span<const uint32_t> label) {
   return not_found;
 }
 
-// ASCII code points that the Punycode decoder accepts: the encoder copies
-// every basic code point, so a U-label that holds any other cannot come back
-// (RFC 3492 section 5 lets a decoder refuse them; this one does).
-bool decoder_accepts(uint32_t cp) {
-  return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || (cp >= '0' && cp <= '9') ||
-         cp == '-' || cp == '_';
-}
-
 // The position of the character of label on which the checks fail with
 // code, or not_found when the failure is about the label as a whole.
 // ulabel: the label was given as a U-label, so a failed round trip is
@@ -358,7 +350,7 @@ size_t culprit(std::span<const uint32_t> label, int checks, int code, bool ulabe
       return first_where(label, [](uint32_t cp) { return !is_scalar_value(cp); });
     case KAVO_ALABEL_ROUNDTRIP_FAILED:
       if (!ulabel) return not_found;
-      return first_where(label, [](uint32_t cp) { return cp < 0x80 && !decoder_accepts(cp); });
+      return first_where(label, [](uint32_t cp) { return cp < 0x80 && !punycode_decoder_takes(cp); });
     default:
       return not_found;  // hyphens, bidi, lengths, Punycode: the whole label
   }

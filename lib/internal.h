@@ -197,6 +197,11 @@ inline int check_flags(int *flags) noexcept {
 extern "C" int _kavo_punycode_encode_internal(size_t input_length, const uint32_t *input,
                                               size_t *output_length, char *output) noexcept;
 
+// Whether the decoder takes the basic code point c in an encoding (letters,
+// digits, "-" and "_"; RFC 3492 section 5 lets a decoder refuse the others,
+// which the encoder copies all the same).
+bool punycode_decoder_takes(uint32_t c) noexcept;
+
 // For code points that the encoder has just encoded: whether the decoder,
 // given that encoding and room for max_label_codepoints, gives them back.
 // Answers without decoding.

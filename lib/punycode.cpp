@@ -455,6 +455,10 @@ int punycode_decode_canonical(size_t input_length, const char *input, size_t *ou
 //   - more than 63 code points never fit the decoder's room; fewer always do;
 //   - the code point checks refuse what the encoder refused already.
 // The tests hold this against the decoder on generated labels.
+bool punycode_decoder_takes(uint32_t c) noexcept {
+  return is_basic(c) && decoder_classes[c] != refused_class;
+}
+
 bool punycode_round_trips(const uint32_t *input, size_t input_length) noexcept {
   if (input_length > max_label_codepoints) return false;  // more than the room
   bool extended = false;
@@ -462,7 +466,7 @@ bool punycode_round_trips(const uint32_t *input, size_t input_length) noexcept {
     const uint32_t c = input[j];
     if (!is_basic(c))
       extended = true;
-    else if (decoder_classes[c] == refused_class)
+    else if (!punycode_decoder_takes(c))
       return false;
   }
   return extended;
