@@ -177,8 +177,7 @@ int short_ascii_name(const uint8_t *src, size_t n, uint8_t *name) {
 // conversion counts only while neither has failed, and its first failure
 // wins. The label is copied as it is, unless it is an A-label
 // (alabel_step).
-int alabel_step(std::span<uint8_t> label, size_t end, int flags, int *tr46_err,
-                int *lookup_err);
+int alabel_step(std::span<uint8_t> label, size_t end, int flags, int *tr46_err, int *lookup_err);
 
 int label_step(uint8_t *name, size_t start, size_t end, bool last, int flags, int *tr46_err,
                int *lookup_err) {

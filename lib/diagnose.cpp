@@ -189,7 +189,7 @@ int append_normalized(const traced_text &in, size_t i, size_t j, std::span<const
   const byte_range middle =
       head < was.size() - tail ? in.sources(i + head, j - tail) : in.sources(i, j);
   for (size_t k = 0; k < len; ++k) {
-    const byte_range from = k < head            ? in.source(i + k)
+    const byte_range from = k < head          ? in.source(i + k)
                             : k >= len - tail ? in.source(j - (len - k))
                                               : middle;
     if (!out->push(nfc[k], from)) return KAVO_MALLOC;
@@ -350,7 +350,8 @@ size_t culprit(std::span<const uint32_t> label, int checks, int code, bool ulabe
       return first_where(label, [](uint32_t cp) { return !is_scalar_value(cp); });
     case KAVO_ALABEL_ROUNDTRIP_FAILED:
       if (!ulabel) return not_found;
-      return first_where(label, [](uint32_t cp) { return cp < 0x80 && !punycode_decoder_takes(cp); });
+      return first_where(label,
+                         [](uint32_t cp) { return cp < 0x80 && !punycode_decoder_takes(cp); });
     default:
       return not_found;  // hyphens, bidi, lengths, Punycode: the whole label
   }
@@ -455,7 +456,7 @@ finding find_without_tr46(const uint8_t *s, size_t n, int code, int flags) {
       byte_range bad;
       if (int r = decode_traced(s, n, whole, &text, &bad); r != KAVO_OK)
         return r == KAVO_ENCODING_ERROR && code == r ? finding{code, label, bad, 0}
-                                                    : finding{code, label, whole, 0};
+                                                     : finding{code, label, whole, 0};
       traced_text normalized;
       const traced_text *t = (flags & KAVO_NORMALIZE_NFC) ? in_nfc(text, &normalized) : &text;
       if (t == nullptr) return {code, label, whole, 0};
@@ -482,8 +483,8 @@ bool map_traced(const uint8_t *s, size_t n, int flags, traced_text *mapped, find
     *stop = {code, no_label, {0, n}, 0};
     return false;
   }
-  size_t m = 0;       // code points produced, also past the limit
-  size_t dots = 0;    // labels ended so far
+  size_t m = 0;     // code points produced, also past the limit
+  size_t dots = 0;  // labels ended so far
   bool disallowed = false;
   for (size_t at = 0; at < n;) {
     uint32_t cp;
@@ -573,8 +574,8 @@ finding find_with_tr46(const uint8_t *s, size_t n, int code, int flags) {
         tr46_failure =
             alabel_finding(label, whole, r.decoded_view(), tr46_checks_alabel(flags), r.check);
       else if (r.check != KAVO_OK)
-        tr46_failure = label_finding(s, n, label, text, start, end, whole,
-                                     tr46_checks_plain(flags), r.check, false);
+        tr46_failure = label_finding(s, n, label, text, start, end, whole, tr46_checks_plain(flags),
+                                     r.check, false);
     }
 
     if (tr46_failure.code == KAVO_OK && conversion_failure.code == KAVO_OK) {
