@@ -22,7 +22,9 @@
 //   - every code point's UTS #46 status, IDNA2008 property and NFC facts come
 //     from one byte of a direct table (codepoint_props), read once per pass;
 //     the NFC quick check runs while the domain is mapped;
-//   - the checks that UTS #46 validation has passed are not run again;
+//   - the checks that UTS #46 validation has passed are not run again, and
+//     the facts its checks found of a label's code points serve the
+//     lookup's own checks (tr46_label::facts): a label is read once;
 //   - a U-label's round trip through Punycode is decided without decoding
 //     (punycode_round_trips), and an A-label that the decoder finds
 //     canonical is not encoded again (punycode_decode_canonical);
