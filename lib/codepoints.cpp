@@ -36,9 +36,7 @@ int _kavo_utf8_to_codepoints(const uint8_t *s, size_t len, uint32_t **out, size_
 }
 
 bool _kavo_all_ascii(const uint8_t *s, size_t len) noexcept {
-  for (size_t i = 0; i < len; ++i)
-    if (s[i] >= 0x80) return false;
-  return true;
+  return all_ascii(std::span<const uint8_t>(s, len));
 }
 
 codepoint_label::~codepoint_label() { free_keeping_errno(heap); }

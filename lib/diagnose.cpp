@@ -396,10 +396,6 @@ struct decoded_label {
 // The checks that the label conversion runs (none when transitional).
 int conversion_checks(int flags) { return (flags & KAVO_TRANSITIONAL) ? 0 : lookup_checks(flags); }
 
-bool all_ascii(std::span<const uint32_t> label) {
-  return std::all_of(label.begin(), label.end(), [](uint32_t c) { return c < 0x80; });
-}
-
 // The length limit of the joined name, as the lookup applies it after each
 // converted label: 253 bytes, 254 when the last label is the empty one after
 // a final dot.
@@ -476,8 +472,6 @@ finding find_without_tr46(const uint8_t *s, size_t n, int code, int flags) {
 // disallowed_STD3 statuses count as disallowed).
 bool map_traced(const uint8_t *s, size_t n, int flags, traced_text *mapped, finding *stop,
                 int code) {
-  const bool transitional = (flags & KAVO_TRANSITIONAL) != 0;
-  const bool std3 = (flags & KAVO_USE_STD3_ASCII_RULES) != 0;
   constexpr size_t limit = max_mapped_codepoints;
   if (!mapped->reserve(limit)) {
     *stop = {code, no_label, {0, n}, 0};
@@ -499,27 +493,18 @@ bool map_traced(const uint8_t *s, size_t n, int flags, traced_text *mapped, find
     // mapping goes on only to count the labels.
     tr46_entry e;
     const unsigned status = _kavo_tr46_lookup(cp, &e) == 0 ? tr46_status_flags[e.status] : 0u;
-    bool keep = false, replace = false;
-    if (status & TR46_VALID) {
-      keep = true;
-    } else if (status & TR46_MAPPED) {
-      replace = true;
-    } else if (status & TR46_IGNORED) {
-    } else if (status & TR46_DEVIATION) {
-      (transitional ? replace : keep) = true;
-    } else if ((status & (TR46_STD3_VALID | TR46_STD3_MAPPED)) && !std3) {
-      ((status & TR46_STD3_MAPPED) ? replace : keep) = true;
-    } else {
+    const tr46_action action = tr46_action_of(status, flags);
+    if (action == tr46_action::disallowed) {
       if (!disallowed) *stop = {KAVO_DISALLOWED, dots, here, cp};
       disallowed = true;
       continue;
     }
     std::array<uint32_t, tr46_max_replacement> repl;
     size_t count = 0;
-    if (keep) {
+    if (action == tr46_action::keep) {
       repl[0] = cp;
       count = 1;
-    } else if (replace) {
+    } else if (action == tr46_action::replace) {
       count = _kavo_tr46_expand(repl.data(), &e);
     }
     for (size_t k = 0; k < count; ++k, ++m) {

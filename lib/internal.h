@@ -88,6 +88,15 @@ constexpr bool hyphen_rules_may_fail(uint64_t dots, uint64_t hyphens, size_t n) 
   return (hyphens & (firsts | lasts | ((firsts << 2) & (hyphens >> 1)))) != 0;
 }
 
+// Every byte or code point is below 0x80 (_kavo_all_ascii for a pointer and
+// a length).
+template <class Char>
+constexpr bool all_ascii(std::span<const Char> s) {
+  for (Char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
 // A Unicode scalar value: no surrogate, nothing above U+10FFFF.
 constexpr bool is_scalar_value(uint32_t c) { return c < 0xD800 || (c > 0xDFFF && c <= 0x10FFFF); }
 

@@ -13,8 +13,6 @@ namespace kavo::internal {
 
 namespace {
 
-bool is_ascii(uint32_t c) { return c < 0x80; }
-
 uint32_t fold_ascii_letter(uint32_t c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 
 // The checks of the conversion that UTS #46 validation has already passed
@@ -183,7 +181,7 @@ int ascii_label_to_ascii(std::span<const Char> label, uint8_t *dst, size_t *dstl
 
 int codepoint_label_to_ascii(std::span<const uint32_t> label, const tr46_label *tr46, uint8_t *dst,
                              size_t *dstlen, int flags) noexcept {
-  if (std::all_of(label.begin(), label.end(), is_ascii)) {
+  if (all_ascii(label)) {
     if (tr46 != nullptr && tr46->alabel && !(flags & KAVO_NO_ALABEL_ROUNDTRIP))
       return decoded_alabel_to_ascii(tr46->decoded_view(), label, tr46, tr46->canonical, dst,
                                      dstlen, flags);

@@ -157,5 +157,5 @@ extern "C" int kavo_lookup_u8(const uint8_t *src, uint8_t **lookupname, int flag
   domain_buffer buf;
   size_t len = 0;
   if (int rc = lookup_into(src, &buf, &len, flags); rc != KAVO_OK) return rc;
-  return hand_over({reinterpret_cast<const char *>(buf.data()), len}, lookupname);
+  return hand_over(text_of(buf, len), lookupname);
 }

@@ -36,6 +36,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "internal.h"
 #include "tr46.h"
@@ -44,6 +45,11 @@ namespace kavo::internal {
 
 using domain_buffer = std::array<uint8_t, domain_buffer_bytes>;
 using label_buffer = std::array<uint8_t, max_label_bytes>;
+
+// The first len bytes of the working buffer, as text to hand over.
+inline std::string_view text_of(const domain_buffer &buf, size_t len) {
+  return {reinterpret_cast<const char *>(buf.data()), len};
+}
 
 // ---------------------------------------------------------------------------
 // Label conversion to ASCII (label_to_ascii.cpp)

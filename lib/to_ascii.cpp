@@ -18,11 +18,6 @@ namespace kavo::internal {
 
 namespace {
 
-// The result in the working buffer as text.
-std::string_view text(const domain_buffer &buf, size_t len) {
-  return {reinterpret_cast<const char *>(buf.data()), len};
-}
-
 // Counted code points with a zero appended, as the UTF-8 lookup would see
 // them: the name ends at the first zero, but every code point must be a
 // scalar value for the conversion to UTF-8 to succeed.
@@ -106,7 +101,7 @@ extern "C" int kavo_to_ascii_4z(const uint32_t *input, char **output, int flags)
   domain_buffer buf;
   size_t len = 0;
   if (int rc = lookup_codepoints_into(name, &buf, &len, flags); rc != KAVO_OK) return rc;
-  return hand_over(text(buf, len), output);
+  return hand_over(text_of(buf, len), output);
 }
 
 namespace kavo::internal {
@@ -131,7 +126,7 @@ extern "C" int kavo_to_ascii_4i_alloc(const uint32_t *input, size_t inlen, char 
   domain_buffer buf;
   size_t len = 0;
   if (int rc = lookup_counted(input, inlen, &buf, &len, flags); rc != KAVO_OK) return rc;
-  return hand_over(text(buf, len), output);
+  return hand_over(text_of(buf, len), output);
 }
 
 extern "C" int kavo_to_ascii_4i(const uint32_t *input, size_t inlen, char *output,

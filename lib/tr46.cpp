@@ -51,7 +51,6 @@ struct codepoint_source {
 // the measuring goes on, since a disallowed code point further on still wins.
 template <class Source>
 int map_domain(Source src, tr46_domain *d, int flags) noexcept {
-  const bool transitional = (flags & KAVO_TRANSITIONAL) != 0;
   const bool std3 = (flags & KAVO_USE_STD3_ASCII_RULES) != 0;
   uint32_t *mapped = d->mapped.data();
   size_t m = 0;  // code points the mapping produces, also past the limit
@@ -106,22 +105,10 @@ int map_domain(Source src, tr46_domain *d, int flags) noexcept {
       _kavo_tr46_lookup(c, &e);
       status = props_tr46_flag(static_cast<uint8_t>(e.status));
     }
-    bool replace = false;
-    if (status & TR46_VALID) {
-    } else if (status & TR46_MAPPED) {
-      replace = true;
-    } else if (status & TR46_IGNORED) {
-      continue;
-    } else if (status & TR46_DEVIATION) {
-      replace = transitional;
-    } else if (status & TR46_STD3_VALID) {
-      if (std3) return disallowed();
-    } else if (status & TR46_STD3_MAPPED) {
-      if (std3) return disallowed();
-      replace = true;
-    } else {
-      return disallowed();
-    }
+    const tr46_action action = tr46_action_of(status, flags);
+    if (action == tr46_action::drop) continue;
+    if (action == tr46_action::disallowed) return disallowed();
+    const bool replace = action == tr46_action::replace;
     ascii = false;
     if (!replace) {
       keep(c);
@@ -206,12 +193,6 @@ template int tr46_check_ascii_label(int, std::span<const uint32_t>) noexcept;
 
 namespace {
 
-bool all_ascii(std::span<const uint8_t> s) {
-  return std::all_of(s.begin(), s.end(), [](uint8_t c) { return c < 0x80; });
-}
-bool all_ascii(std::span<const uint32_t> s) {
-  return std::all_of(s.begin(), s.end(), [](uint32_t c) { return c < 0x80; });
-}
 
 // The Punycode part of an A-label as the bytes the decoder reads: the label's
 // own bytes, or its code points in local (all ASCII, as mapping made them in

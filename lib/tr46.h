@@ -25,6 +25,23 @@ constexpr bool ascii_is_valid(uint32_t c) {
 }
 constexpr uint32_t ascii_mapped(uint32_t c) { return ascii_is_upper(c) ? c + ('a' - 'A') : c; }
 
+// What UTS #46 section 4 step 1 does with a code point of a given status
+// (its TR46_* flag, 0 when no record covers it) in the mode of flags: keep
+// it, write its replacement, drop it, or stop. Under the STD3 rules the two
+// STD3 statuses are disallowed.
+enum class tr46_action { keep, replace, drop, disallowed };
+constexpr tr46_action tr46_action_of(unsigned status, int flags) {
+  const bool std3 = (flags & KAVO_USE_STD3_ASCII_RULES) != 0;
+  if (status & TR46_VALID) return tr46_action::keep;
+  if (status & TR46_MAPPED) return tr46_action::replace;
+  if (status & TR46_IGNORED) return tr46_action::drop;
+  if (status & TR46_DEVIATION)
+    return (flags & KAVO_TRANSITIONAL) ? tr46_action::replace : tr46_action::keep;
+  if ((status & TR46_STD3_VALID) && !std3) return tr46_action::keep;
+  if ((status & TR46_STD3_MAPPED) && !std3) return tr46_action::replace;
+  return tr46_action::disallowed;
+}
+
 // The most code points the mapped domain may hold (UTS #46 processing stops
 // with KAVO_TOO_BIG_DOMAIN at max_domain_codepoints).
 inline constexpr size_t max_mapped_codepoints = max_domain_codepoints - 1;  // 254
