@@ -203,7 +203,12 @@ typedef struct kavo_diagnosis {
   size_t offset;      /* byte range of the input that failed: the offending */
   size_t length;      /* character, else the whole label (0 and 0 on success) */
   uint32_t codepoint; /* the offending character, else 0 */
+  /* Since libkavo 2.4 (KAVO_DIAGNOSIS_LABEL_RANGE): */
+  size_t label_offset; /* byte range of the failing label in the input */
+  size_t label_length; /* (0 and 0 when label is SIZE_MAX) */
 } kavo_diagnosis;
+/* Defined when kavo_diagnosis has label_offset and label_length. */
+#define KAVO_DIAGNOSIS_LABEL_RANGE 1
 
 /* Runs kavo_lookup_u8(src, NULL, flags), returns its code and stores it in
  * d->code; only on failure does it work out what failed:

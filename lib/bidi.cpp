@@ -1,7 +1,7 @@
 // The bidi rule of RFC 5893 section 2, applied to one label by itself.
 #include <unictype.h>
 
-#include "internal.h"
+#include "bidi.h"
 
 namespace kavo::internal {
 
@@ -80,6 +80,33 @@ int _kavo_check_bidi(const uint32_t *label, size_t n, unistring_ranges ranges) n
 
 int _kavo_check_bidi(const uint32_t *label, size_t n) noexcept {
   return _kavo_check_bidi(label, n, linked_unistring_ranges());
+}
+
+int bidi_rule_failure(std::span<const uint32_t> label, size_t *at) noexcept {
+  const size_t n = label.size();
+  if (n == 0) return KAVO_OK;
+  const int first = uc_bidi_category(label[0]);
+  if (first != UC_BIDI_R && first != UC_BIDI_AL) {
+    // Rule 1, or an R, AL or AN in a left-to-right label (rule 5).
+    for (size_t i = 0; i < n; ++i)
+      if (is_rtl_class(uc_bidi_category(label[i]))) {
+        *at = i;
+        return KAVO_BIDI;
+      }
+    return KAVO_OK;
+  }
+  // Rule 2: a class that may not occur; rule 3: the code point that ends the
+  // label improperly.
+  for (size_t i = 1; i < n; ++i)
+    if (in_rtl_label(uc_bidi_category(label[i])) == bidi_effect::not_allowed) {
+      *at = i;
+      return KAVO_BIDI;
+    }
+  if (n > 1 && in_rtl_label(uc_bidi_category(label[n - 1])) == bidi_effect::may_not_end) {
+    *at = n - 1;
+    return KAVO_BIDI;
+  }
+  return KAVO_OK;
 }
 
 }  // namespace kavo::internal

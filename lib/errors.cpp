@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string.h>  // strverscmp (GNU)
 
-#include "internal.h"
+#include "kavo.h"
 #include "memory.h"
 
 namespace kavo::internal {

@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "internal.h"
+#include "punycode.h"
+
+#include "utf8.h"
 
 namespace kavo::internal {
 
@@ -470,6 +472,13 @@ bool punycode_round_trips(const uint32_t *input, size_t input_length) noexcept {
       return false;
   }
   return extended;
+}
+
+size_t punycode_round_trip_failure(std::span<const uint32_t> input) noexcept {
+  if (input.size() > max_label_codepoints) return SIZE_MAX;
+  for (size_t j = 0; j < input.size(); ++j)
+    if (is_basic(input[j]) && !punycode_decoder_takes(input[j])) return j;
+  return SIZE_MAX;
 }
 
 }  // namespace kavo::internal

@@ -21,8 +21,12 @@
 #include <string_view>
 #include <utility>
 
-#include "internal.h"
+#include "label_syntax.h"
+#include "dns_limits.h"
 #include "memory.h"
+#include "output.h"
+#include "punycode.h"
+#include "utf8.h"
 
 namespace kavo::internal {
 

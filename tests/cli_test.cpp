@@ -523,7 +523,7 @@ TEST_F(Tool, FailuresNameTheLabelAndTheCharacterForAPerson) {
        .status = 1,
        .stderr_terminal = true},
       {.args = {"a\u3002-b"},
-       .err = failure("toAscii", KAVO_HYPHEN_STARTEND) + "kavo: label 2 \"-b\": " +
+       .err = failure("toAscii", KAVO_HYPHEN_STARTEND) + "kavo: label 2 \"-b\": \"-\" at byte 4: " +
               kavo_strerror(KAVO_HYPHEN_STARTEND) + "\n",
        .status = 1,
        .stderr_terminal = true},

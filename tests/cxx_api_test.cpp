@@ -523,7 +523,7 @@ TEST(Diagnose, NamesTheLabelTheBytesAndTheCharacter) {
       {"bücher.dé\U0001F600", std::nullopt, true, {}, errc::disallowed, 1, 11, 4, U'\U0001F600'},
       {"bü cher.de", std::nullopt, true, {}, errc::alabel_roundtrip_failed, 0, 3, 1, U' '},
       {"a.xn--wca", std::nullopt, true, {}, errc::invalid_nontransitional, 1, 2, 7, U'\u00DC'},
-      {"a.-b", std::nullopt, true, {}, errc::hyphen_startend, 1, 2, 2, 0},
+      {"a.-b", std::nullopt, true, {}, errc::hyphen_startend, 1, 2, 1, '-'},
       {"bücher.example", std::nullopt, true, {}, errc::ok, none, 0, 0, 0},
       {"a", std::nullopt, true, flags::transitional | flags::nontransitional, errc::invalid_flags,
        none, 0, 0, 0},

@@ -6,7 +6,18 @@
 #include <array>
 #include <string>
 
-#include "internal.h"
+#include "checks.h"
+#include "bidi.h"
+#include "codepoints.h"
+#include "context_rules.h"
+#include "dns_limits.h"
+#include "label_syntax.h"
+#include "options.h"
+#include "output.h"
+#include "punycode.h"
+#include "tables.h"
+#include "utf8.h"
+#include "label_to_ascii.h"
 #include "lookup.h"
 #include "lookup_reference.h"
 #include "test_util.h"
@@ -450,7 +461,9 @@ TEST(LookupAgainstPlainSteps, LabelConversion) {
       size_t want_len = 63, got_len = 63;
       const auto *s = reinterpret_cast<const uint8_t *>(label.data());
       const int want_rc = reference::label_to_ascii(s, label.size(), want, &want_len, flags);
-      const int got_rc = label_to_ascii(s, label.size(), got, &got_len, flags);
+      options o;
+      ASSERT_EQ(resolve_options(flags, &o), KAVO_OK);
+      const int got_rc = label_to_ascii(s, label.size(), got, &got_len, o);
       ASSERT_EQ(got_rc, want_rc) << "label " << show(label) << " flags 0x" << std::hex << flags
                                  << ": got " << code_name(got_rc) << ", want "
                                  << code_name(want_rc);
