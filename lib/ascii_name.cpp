@@ -1,5 +1,5 @@
 // The lookup of a name of ASCII bytes under UTS #46 processing: what
-// tr46_map_domain and the walk over the mapped domain do, done on the bytes
+// map_domain and the walk over the mapped domain do, done on the bytes
 // in place. Mapping keeps the bytes ASCII (capitals become small letters;
 // under the STD3 rules any byte but a letter, a digit, "-" and "." is
 // disallowed), and ASCII is in NFC. Of the UTS #46 label checks then only

@@ -261,9 +261,8 @@ namespace {
 // Without scratch nothing past them is written. canonical (when not null, on
 // success): whether the input is what the encoder writes for the decoded code
 // points, letters of either case taken as one (see
-// punycode_decode_canonical).
-// (Inlined into each caller: a call costs the short labels of a lookup about
-// 3% of their time.)
+// punycode_decode_canonical). Inlined into each caller (bench/README.md says
+// why).
 template <bool track>
 [[gnu::always_inline]] inline int decode(size_t input_length, const char *input, uint32_t max_out,
                                          uint32_t *output, bool scratch, uint32_t &count,

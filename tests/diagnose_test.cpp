@@ -98,6 +98,9 @@ const std::vector<lookup_case> &lookup_cases() {
       {"a\u3002-b", 0, {KAVO_HYPHEN_STARTEND, 1, 4, 1, '-'}},
       {"a.\u0301b", 0, {KAVO_LEADING_COMBINING, 1, 2, 2, 0x0301}},
       {"\u0628o\u0638", 0, {KAVO_BIDI, 0, 2, 1, 'o'}},
+      // Among several candidates, the one the check trips on: the second
+      // accent does not combine with "x", the last one combines with "e".
+      {"x\u0301\u0301e\u0301", 0x40, {KAVO_NOT_NFC, 0, 6, 2, 0x0301}},
       // Ill-formed UTF-8: the first ill-formed byte and the rest of its
       // sequence; a later disallowed character does not win.
       {"\xF8\xBF\xBF\xBF\xBF", 0x08, {KAVO_ENCODING_ERROR, 0, 0, 1, 0}},
@@ -168,6 +171,8 @@ TEST(DiagnoseRegister, NamesWhatFailedAndWhere) {
       {"\u200C", nullptr, 0, {KAVO_CONTEXTJ, 0, 0, 3, 0x200C}},
       {"\u0660", nullptr, 0, {KAVO_BIDI, 0, 0, 2, 0x0660}},
       {"-\u00FC", nullptr, 0, {KAVO_HYPHEN_STARTEND, 0, 0, 1, '-'}},
+      // Under NFC, U+F900 becomes an allowed character: "B" is what fails.
+      {"\uF900B", nullptr, KAVO_NORMALIZE_NFC, {KAVO_DISALLOWED, 0, 3, 1, 'B'}},
       {"\xFF", nullptr, 0, {KAVO_ENCODING_ERROR, 0, 0, 1, 0}},
       {"ab\xE2\x82", nullptr, 0, {KAVO_ENCODING_ERROR, 0, 2, 2, 0}},
       {long_ulabel.c_str(), nullptr, 0, {KAVO_PUNYCODE_BIG_OUTPUT, 0, 0, 90, 0}},

@@ -72,7 +72,7 @@ struct validation_steps {
   static int too_long() { return KAVO_TOO_BIG_DOMAIN; }
 };
 
-int tr46_preprocess(const uint8_t *in, uint8_t **out, int flags) {
+int uts46_process(const uint8_t *in, uint8_t **out, int flags) {
   options o;
   if (int rc = resolve_options(flags, &o); rc != KAVO_OK) return rc;
   tr46_domain d;
@@ -89,7 +89,7 @@ int tr46_preprocess(const uint8_t *in, uint8_t **out, int flags) {
 
 std::string run(const std::string &in, int flags, int *rc) {
   uint8_t *out = nullptr;
-  *rc = tr46_preprocess(reinterpret_cast<const uint8_t *>(in.c_str()), &out, flags);
+  *rc = uts46_process(reinterpret_cast<const uint8_t *>(in.c_str()), &out, flags);
   std::string s = out ? reinterpret_cast<char *>(out) : "(none)";
   kavo_free(out);
   return s;
@@ -282,7 +282,7 @@ TEST(Tr46, WithoutAPlaceForTheResultOnlyTheCodeComesBack) {
   for (const char *in : {"example.com", "ab--c", "xn--", ""}) {
     int expected;
     run(in, nontransitional, &expected);
-    EXPECT_EQ(tr46_preprocess(reinterpret_cast<const uint8_t *>(in), nullptr, nontransitional),
+    EXPECT_EQ(uts46_process(reinterpret_cast<const uint8_t *>(in), nullptr, nontransitional),
               expected)
         << in;
   }
@@ -292,7 +292,7 @@ TEST(Tr46, NothingIsStoredOnFailure) {
   uint8_t sentinel = 0;
   for (const char *in : {"ab--c", "xn--", "\xFF", "\xEF\xBF\xBD"}) {
     uint8_t *out = &sentinel;
-    EXPECT_NE(tr46_preprocess(reinterpret_cast<const uint8_t *>(in), &out, nontransitional),
+    EXPECT_NE(uts46_process(reinterpret_cast<const uint8_t *>(in), &out, nontransitional),
               KAVO_OK);
     EXPECT_EQ(out, &sentinel) << hex(in);
   }
@@ -381,7 +381,7 @@ TEST(Tr46Shortcuts, Utf8DecodingAgreesWithLibunistring) {
     for (size_t k = 0; k < len; ++k) in += static_cast<char>(bytes[rng() % std::size(bytes)]);
     const auto *s = reinterpret_cast<const uint8_t *>(in.c_str());
     const bool well_formed = u8_check(s, in.size()) == nullptr;
-    const int rc = tr46_preprocess(s, nullptr, nontransitional);
+    const int rc = uts46_process(s, nullptr, nontransitional);
     ASSERT_EQ(rc == KAVO_ENCODING_ERROR, !well_formed) << hex(in) << " " << code_name(rc);
     ASSERT_EQ(rc, reference::tr46(s, nullptr, nontransitional)) << hex(in);
   }
