@@ -131,7 +131,16 @@ typedef enum {
   /* Skip UTS #46 processing altogether. */
   KAVO_NO_TR46 = 0x40,
   /* Take "xn--" labels as they are; do not decode U-labels back. */
-  KAVO_NO_ALABEL_ROUNDTRIP = 0x80
+  KAVO_NO_ALABEL_ROUNDTRIP = 0x80,
+  /* UTS #46 processing exactly as the standard defines it (section 4),
+   * instead of UTS #46 in front of the IDNA2008 rules: CheckHyphens,
+   * CheckBidi and CheckJoiners true, VerifyDnsLength false unless asked. */
+  KAVO_UTS46 = 0x100,
+  /* With KAVO_UTS46: CheckHyphens false (hyphens anywhere in a label). */
+  KAVO_NO_CHECK_HYPHENS = 0x200,
+  /* With KAVO_UTS46: VerifyDnsLength true (no empty label, labels of at
+   * most 63 bytes, names of at most 253). */
+  KAVO_VERIFY_DNS_LENGTH = 0x400
 } kavo_flags;
 
 #define KAVO_NORMALIZE_NFC KAVO_NORMALIZE_NFC
@@ -141,6 +150,12 @@ typedef enum {
 #define KAVO_USE_STD3_ASCII_RULES KAVO_USE_STD3_ASCII_RULES
 #define KAVO_NO_TR46 KAVO_NO_TR46
 #define KAVO_NO_ALABEL_ROUNDTRIP KAVO_NO_ALABEL_ROUNDTRIP
+#define KAVO_UTS46 KAVO_UTS46
+#define KAVO_NO_CHECK_HYPHENS KAVO_NO_CHECK_HYPHENS
+#define KAVO_VERIFY_DNS_LENGTH KAVO_VERIFY_DNS_LENGTH
+/* The URL Standard's "domain to ASCII" (not strict): UTS #46 with
+ * CheckHyphens false, no STD3 rules, no DNS length test. */
+#define KAVO_URL (KAVO_UTS46 | KAVO_NO_CHECK_HYPHENS)
 
 /* ---- Result texts, memory, version --------------------------------------- */
 

@@ -370,9 +370,9 @@ size_t where_checks_fail(int checks, label_view label, int code) {
       return first_where(
           label, [](uint32_t, uint8_t props) { return props_property(props) >= UNASSIGNED; });
     case KAVO_BIDI: {
-      size_t at = nowhere;
-      if ((checks & CHECK_BIDI) && bidi_rule_failure(label, &at) != KAVO_OK) return at;
-      return nowhere;
+      if (!(checks & CHECK_BIDI)) return nowhere;
+      const size_t at = bidi_failure_at(label);
+      return at < label.size() ? at : nowhere;
     }
     case KAVO_DOT_IN_LABEL:
       return first_where(label, [](uint32_t cp, uint8_t) { return cp == full_stop; });
