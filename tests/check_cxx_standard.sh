@@ -19,7 +19,7 @@ for case in "$cxx c++ c++11" "$cxx c++ c++14" "$cxx c++ c++17" "$cc c c11"; do
     fail=1
   fi
 done
-for std in c++20 c++23; do
+for std in c++20 c++2b; do  # (c++2b: C++23 as older compilers name it)
   out=$(compile "$cxx" c++ "$std") || { printf 'as %s:\n%s\n' "$std" "$out"; fail=1; continue; }
   [ -z "$out" ] || { printf 'as %s, warnings:\n%s\n' "$std" "$out"; fail=1; }
 done

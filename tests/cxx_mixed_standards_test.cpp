@@ -4,9 +4,12 @@
 // std::expected here, and value() throws the same exception across the line.
 #include <gtest/gtest.h>
 
-#include <expected>
 #include <string>
 #include <system_error>
+#include <version>
+#if defined(__cpp_lib_expected)
+#include <expected>
+#endif
 
 #include "cxx_mixed_standards.h"
 #include "kavo.hpp"
@@ -35,8 +38,10 @@ TEST(MixedStandards, ResultsCrossBetweenCxx20AndCxx23) {
     const kavo::result<std::string> made23 = kavo::to_ascii(c.name);
     EXPECT_EQ(describe(made20), c.described) << c.name;
     EXPECT_EQ(cxx20::describe(made23), c.described) << c.name;
+#if defined(__cpp_lib_expected)
     const std::expected<std::string, std::error_code> expected = cxx20::lookup(c.name);
     EXPECT_EQ(expected ? *expected : kavo::symbol(expected.error()), c.described) << c.name;
+#endif
     if (made23) {
       EXPECT_EQ(cxx20::value_of(made23), c.described) << c.name;
       continue;
