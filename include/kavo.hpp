@@ -134,6 +134,7 @@ enum class errc : int {
   invalid_alabel = KAVO_INVALID_ALABEL,
   ualabel_mismatch = KAVO_UALABEL_MISMATCH,
   invalid_flags = KAVO_INVALID_FLAGS,
+  empty_label = KAVO_EMPTY_LABEL,
   not_nfc = KAVO_NOT_NFC,
   two_hyphen = KAVO_2HYPHEN,
   hyphen_startend = KAVO_HYPHEN_STARTEND,

@@ -135,6 +135,7 @@ TEST(ErrorCodes, EveryCodeMapsToItsValueNameAndMessage) {
       {kavo::errc::invalid_alabel, KAVO_INVALID_ALABEL, "KAVO_INVALID_ALABEL"},
       {kavo::errc::ualabel_mismatch, KAVO_UALABEL_MISMATCH, "KAVO_UALABEL_MISMATCH"},
       {kavo::errc::invalid_flags, KAVO_INVALID_FLAGS, "KAVO_INVALID_FLAGS"},
+      {kavo::errc::empty_label, KAVO_EMPTY_LABEL, "KAVO_EMPTY_LABEL"},
       {kavo::errc::not_nfc, KAVO_NOT_NFC, "KAVO_NOT_NFC"},
       {kavo::errc::two_hyphen, KAVO_2HYPHEN, "KAVO_2HYPHEN"},
       {kavo::errc::hyphen_startend, KAVO_HYPHEN_STARTEND, "KAVO_HYPHEN_STARTEND"},
