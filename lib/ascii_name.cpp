@@ -217,7 +217,7 @@ struct ascii_name_steps {
     const std::span<const uint8_t> l = label(p);
     s.alabel = has_alabel_prefix(l);
     if (s.alabel) return validate_alabel(l, s, f);
-    f = check_hyphen_rules(l);
+    f = o.check_hyphens ? check_hyphen_rules(l) : KAVO_OK;
     return true;
   }
   // Out of line, so that the loop over plain labels stays small.
@@ -232,17 +232,32 @@ struct ascii_name_steps {
   int convert(const label_place &p, scratch &s, size_t *n) {
     *n = p.end - p.start;
     if (s.alabel && o.alabel_roundtrip) return convert_alabel(label(p), s);
-    return label_fits(*n) ? KAVO_OK : KAVO_TOO_BIG_LABEL;
+    return !o.dns_lengths() || label_fits(*n) ? KAVO_OK : KAVO_TOO_BIG_LABEL;
   }
   [[gnu::noinline]] int convert_alabel(std::span<const uint8_t> l, scratch &s) {
     size_t out_len = s.out.size();
     return validated_alabel_to_ascii(l, s.tr46, s.out.data(), &out_len, o);
   }
-  void append(const label_place &p, const scratch &s, size_t n) {
+  int append(const label_place &p, const scratch &s, size_t n) {
     if (s.alabel && o.alabel_roundtrip) std::memcpy(name + p.start, s.out.data(), n);
+    return KAVO_OK;
   }
-  static int too_long() { return KAVO_TOO_BIG_DOMAIN; }
+  // No ASCII label holds a right-to-left character, and the A-labels of
+  // UTS #46 alone take the general way.
+  static int after_labels() { return KAVO_OK; }
+  static int failed(const label_place &, int code) { return code; }
 };
+
+// Whether a label of the mapped name begins with "xn--".
+bool holds_alabel(const uint8_t *name, size_t n) {
+  for (size_t start = 0; start < n;) {
+    if (has_alabel_prefix(name + start, n - start)) return true;
+    const void *dot = std::memchr(name + start, '.', n - start);
+    if (dot == nullptr) break;
+    start = static_cast<size_t>(static_cast<const uint8_t *>(dot) - name) + 1;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -250,8 +265,13 @@ bool lookup_ascii_name(const uint8_t *src, domain_buffer *buf, size_t *len, cons
                        int *rc) noexcept {
   uint8_t *name = buf->data();
   const size_t length = std::strlen(reinterpret_cast<const char *>(src));
+  // A name longer than the DNS allows, when that is no failure, takes the
+  // general way.
+  if (length > max_mapped_codepoints && !o.dns_lengths()) return false;
 #if defined(__SSE2__)
-  if (!o.std3 && length < 64) {
+  // The masks know nothing of empty labels, and an empty name is no result
+  // for UTS #46 alone.
+  if (!o.std3 && length < 64 && !o.verify_dns_length && (length > 0 || !o.uts46_only())) {
     const short_name verdict = short_ascii_name(src, length, name);
     if (verdict == short_name::not_ascii) return false;
     if (verdict == short_name::mapped) {
@@ -265,8 +285,10 @@ bool lookup_ascii_name(const uint8_t *src, domain_buffer *buf, size_t *len, cons
   dot_set dots;
   if (!map_ascii_name(src, length, name, &m, &dots, o, rc)) return false;
   if (*rc != KAVO_OK) return true;
+  // UTS #46 alone converts an A-label its own way: the general way.
+  if (o.uts46_only() && holds_alabel(name, m)) return false;
   ascii_name_steps steps{name, m, dots, o};
-  *rc = walk_labels(m, true, steps, len);
+  *rc = walk_labels(m, o, steps, len);
   name[m] = 0;
   return true;
 }

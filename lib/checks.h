@@ -54,20 +54,33 @@ struct check_sets {
   int uts46_label;   // UTS #46 section 4.1 validation of a label that is no A-label
   int uts46_alabel;  // the same for a decoded A-label (always non-transitional)
   int conversion;    // the lookup's label conversion (none under transitional processing)
+  // The conversion's checks that a label which UTS #46 validation passed
+  // still needs: NFC, the leading mark and, when CheckHyphens ran, the
+  // hyphens in places 3 and 4 cannot fail a second time. (The UTS #46 bit
+  // stays: it also grants the STD3 leniency of CHECK_DISALLOWED.)
+  int conversion_after_uts46;
 };
 
 // UTS #46 section 4.1 criteria 1 to 3 and 5, the statuses accepted by the
 // processing mode (criteria 4 and 6) and, without the STD3 rules, the
 // leniency for the two STD3 statuses; the lookup's conversion adds the
 // IDNA2008 rules, and the non-transitional statuses when UTS #46 runs.
+// With CheckHyphens false the UTS #46 hyphen tests are left out; UTS #46
+// alone adds CheckJoiners (the CONTEXTJ rules of RFC 5892 Appendix A.1 and
+// A.2) and runs no conversion checks.
 constexpr check_sets check_sets_for(const options &o) noexcept {
   const int lenient = o.std3 ? 0 : CHECK_STD3_LENIENT;
   const int mode = o.transitional ? CHECK_TR46_TRANSITIONAL : CHECK_TR46_NONTRANSITIONAL;
+  const int hyphens = CHECK_2HYPHEN | CHECK_HYPHEN_STARTEND;
+  const int uts46 = (checks_tr46 & ~(o.check_hyphens ? 0 : hyphens)) |
+                    (o.uts46_only() ? CHECK_CONTEXTJ_RULE : 0) | lenient;
   check_sets s{};
-  s.uts46_label = checks_tr46 | mode | lenient;
-  s.uts46_alabel = checks_tr46 | CHECK_TR46_NONTRANSITIONAL | lenient;
-  if (!o.transitional)
+  s.uts46_label = uts46 | mode;
+  s.uts46_alabel = uts46 | CHECK_TR46_NONTRANSITIONAL;
+  if (!o.transitional && !o.uts46_only())
     s.conversion = checks_lookup | (o.uts46() ? CHECK_TR46_NONTRANSITIONAL : 0) | lenient;
+  s.conversion_after_uts46 =
+      s.conversion & ~(CHECK_NFC | CHECK_LEADING_COMBINING | (o.check_hyphens ? CHECK_2HYPHEN : 0));
   return s;
 }
 

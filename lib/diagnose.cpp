@@ -21,6 +21,7 @@
 #include <cstring>
 #include <span>
 
+#include "bidi.h"
 #include "checks.h"
 #include "codepoints.h"
 #include "label_syntax.h"
@@ -373,8 +374,12 @@ struct steps_without_uts46 {
     if (t == nullptr) return about_label(rc, p.index, whole);
     return conversion_finding(s, n, p.index, *t, 0, t->size(), whole, rc, o);
   }
-  static void append(const label_place &, const scratch &, size_t) {}
-  finding too_long() const { return about_name(KAVO_TOO_BIG_DOMAIN, {0, n}); }
+  static finding append(const label_place &, const scratch &, size_t) { return {}; }
+  static finding after_labels() { return {}; }
+  finding failed(const label_place &p, int code) const {
+    if (code == KAVO_EMPTY_LABEL) return about_label(code, p.index, {p.start, p.end});
+    return about_name(code, {0, n});
+  }
 };
 
 // UTS #46 section 4 steps 1 and 2 with sources: the mapped domain (at most
@@ -384,8 +389,8 @@ struct steps_without_uts46 {
 // disallowed_STD3 statuses count as disallowed).
 bool map_traced(const uint8_t *s, size_t n, const options &o, traced_text *mapped, finding *stop,
                 int code) {
-  constexpr size_t limit = max_mapped_codepoints;
-  if (!mapped->reserve(limit)) {
+  const size_t limit = o.dns_lengths() ? max_mapped_codepoints : SIZE_MAX;
+  if (!mapped->reserve(std::min(limit, max_mapped_codepoints))) {
     *stop = about_name(code, {0, n});
     return false;
   }
@@ -455,12 +460,15 @@ bool map_traced(const uint8_t *s, size_t n, const options &o, traced_text *mappe
 // With UTS #46: the mapped and normalised domain, label by label.
 struct steps_with_uts46 {
   using failure = finding;
-  struct scratch {};
+  struct scratch {
+    tr46_label tr46;
+  };
 
   const uint8_t *s;
   size_t n;
   const traced_text &text;
   const options &o;
+  bool bidi_domain = false;
 
   std::span<const uint32_t> part(const label_place &p) const {
     return text.cps().subspan(p.start, p.end - p.start);
@@ -473,12 +481,13 @@ struct steps_with_uts46 {
     return {at, at};
   }
   size_t end_of(size_t start) const { return end_at_dot(text.cps(), start); }
-  bool validate(const label_place &p, scratch &, finding &f) const {
-    tr46_label r;
+  bool validate(const label_place &p, scratch &sc, finding &f) {
+    tr46_label &r = sc.tr46;
     if (int rc = validate_label(part(p), o, &r); rc != KAVO_OK) {
       f = about_label(rc, p.index, whole(p));
       return false;
     }
+    bidi_domain |= r.rtl;
     if (r.check == KAVO_OK) return true;
     const check_sets sets = check_sets_for(o);
     if (r.alabel)
@@ -488,15 +497,56 @@ struct steps_with_uts46 {
                         locate_check_failure(sets.uts46_label, part(p), r.check));
     return true;
   }
-  finding convert(const label_place &p, scratch &, size_t *count) const {
-    ascii_label_buffer out;
-    *count = out.size();
-    const int rc = codepoint_label_to_ascii(part(p), nullptr, out.data(), count, o);
+  finding convert(const label_place &p, scratch &sc, size_t *count) const {
+    long_label_buffer out;
+    // The room the lookup gives a label: that of a DNS label but for UTS #46
+    // alone.
+    *count = o.uts46_only() ? out.size() : max_label_bytes;
+    int rc = KAVO_OK;
+    if (!o.uts46_only()) {
+      rc = codepoint_label_to_ascii(part(p), nullptr, out.data(), count, o);
+    } else {
+      // UTS #46 alone: an ASCII label (or decoded A-label) stays as it is.
+      const std::span<const uint32_t> processed = sc.tr46.alabel ? sc.tr46.decoded_view() : part(p);
+      if (!all_ascii(processed))
+        rc = codepoint_label_to_ascii(part(p), &sc.tr46, out.data(), count, o);
+      else if (*count = processed.size(); o.dns_lengths() && !label_fits(*count))
+        rc = KAVO_TOO_BIG_LABEL;
+    }
     if (rc == KAVO_OK) return {};
+    if (o.uts46_only()) return about_label(rc, p.index, whole(p));
     return conversion_finding(s, n, p.index, text, p.start, p.end, whole(p), rc, o);
   }
-  static void append(const label_place &, const scratch &, size_t) {}
-  finding too_long() const { return about_name(KAVO_TOO_BIG_DOMAIN, {0, n}); }
+  static finding append(const label_place &, const scratch &, size_t) { return {}; }
+  // UTS #46 alone, CheckBidi: the first label of a Bidi domain name that
+  // breaks RFC 5893 section 2, and the character where it does.
+  finding after_labels() const {
+    if (!o.uts46_only() || !bidi_domain) return {};
+    label_place p;
+    for (;; ++p.index) {
+      p.end = end_of(p.start);
+      tr46_label r;
+      const bool alabel = has_alabel_prefix(part(p)) && validate_label(part(p), o, &r) == KAVO_OK;
+      size_t at = 0;
+      if (check_bidi_strict(alabel ? r.decoded_view() : part(p), &at) != KAVO_OK) {
+        finding f = about_label(KAVO_BIDI, p.index, whole(p));
+        if (alabel) {
+          f.codepoint = r.decoded_view()[at];
+        } else {
+          f.range = text.source(p.start + at);
+          f.codepoint = char_spanning(s, n, f.range);
+        }
+        return f;
+      }
+      if (p.end == text.size()) return {};
+      p.start = p.end + 1;
+    }
+  }
+  finding failed(const label_place &p, int code) const {
+    if (code == KAVO_EMPTY_LABEL && !(p.last && p.empty() && p.index == 0))
+      return about_label(code, p.index, whole(p));
+    return about_name(code, {0, n});
+  }
 };
 
 finding find_with_uts46(const uint8_t *s, size_t n, int code, const options &o) {
@@ -508,7 +558,7 @@ finding find_with_uts46(const uint8_t *s, size_t n, int code, const options &o) 
   if (nfc == nullptr) return about_name(code, {0, n});
   steps_with_uts46 steps{s, n, *nfc, o};
   size_t length = 0;
-  return walk_labels(nfc->size(), true, steps, &length);
+  return walk_labels(nfc->size(), o, steps, &length);
 }
 
 finding diagnose_lookup(const uint8_t *src, int flags, int code) {
@@ -519,6 +569,9 @@ finding diagnose_lookup(const uint8_t *src, int flags, int code) {
       return about_name(code, {0, 0});
     case KAVO_TOO_BIG_DOMAIN:
       return about_name(code, {0, n});
+    case KAVO_EMPTY_LABEL:
+      if (n == 0) return about_name(code, {0, 0});
+      break;
     default:
       break;
   }
@@ -530,7 +583,7 @@ finding diagnose_lookup(const uint8_t *src, int flags, int code) {
   } else {
     steps_without_uts46 steps{src, n, o};
     size_t length = 0;
-    f = walk_labels(n, false, steps, &length);
+    f = walk_labels(n, o, steps, &length);
   }
   // Retraced to another code: say nothing rather than something wrong.
   if (f.code != code) f = about_name(code, {0, n});

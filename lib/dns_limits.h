@@ -22,6 +22,13 @@ constexpr size_t max_name_bytes(bool ends_in_empty_label) {
   return ends_in_empty_label ? max_domain_codepoints - 1 : max_domain_codepoints - 2;
 }
 
+// UTS #46 alone, without VerifyDnsLength, lets a label be longer than the
+// DNS allows: its Punycode part may hold this many bytes, and an A-label may
+// decode to this many code points (beyond, KAVO_PUNYCODE_BIG_OUTPUT, which
+// keeps the codec's work linear in the name's length).
+inline constexpr size_t max_long_punycode_bytes = 1024;
+inline constexpr size_t max_long_label_codepoints = max_long_punycode_bytes;
+
 // The label-length rule: a label of n units (the bytes of an ASCII label, the
 // code points of a decoded one) is no longer than a DNS label may be. Each
 // caller answers a label that does not fit with its own code.

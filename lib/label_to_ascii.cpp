@@ -23,13 +23,6 @@ namespace {
 
 uint32_t fold_ascii_letter(uint32_t c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 
-// The checks of the conversion that UTS #46 validation has already passed
-// for a label of its output (or for the decoded A-label): NFC,
-// UTS #46 section 4.1 criteria 1, 2 and 5; they cannot fail a second time.
-// (The UTS #46 bit stays: it also grants the STD3 leniency of
-// CHECK_DISALLOWED.)
-constexpr int proven_by_tr46 = CHECK_NFC | CHECK_2HYPHEN | CHECK_LEADING_COMBINING;
-
 // An ASCII label that is not taken for an A-label: copied as it is.
 template <class Char>
 int copy_ascii_label(std::span<const Char> label, uint8_t *dst, size_t *dstlen) {
@@ -139,10 +132,11 @@ int decoded_alabel_to_ascii(std::span<const uint32_t> decoded, std::span<const C
                             const tr46_label *validated, bool canonical, uint8_t *dst,
                             size_t *dstlen, const options &o) {
   if (!std::all_of(decoded.begin(), decoded.end(), is_scalar_value)) return KAVO_ENCODING_ERROR;
-  int checks = check_sets_for(o).conversion;
+  const check_sets sets = check_sets_for(o);
+  int checks = sets.conversion;
   owned<uint32_t> hold;
   if (validated != nullptr) {
-    checks &= ~proven_by_tr46;
+    checks = sets.conversion_after_uts46;
   } else if (int rc = normalise_label(&decoded, &hold, o); rc != KAVO_OK) {
     return rc;
   }
@@ -189,8 +183,27 @@ int ascii_label_to_ascii(std::span<const Char> label, uint8_t *dst, size_t *dstl
 
 }  // namespace
 
+int uts46_label_to_ascii(std::span<const uint32_t> label, uint8_t *dst, size_t *dstlen,
+                         const options &o) noexcept {
+  // The Punycode part holds a digit at least for each code point.
+  if (label.size() > max_long_punycode_bytes || *dstlen < alabel_prefix_len)
+    return KAVO_PUNYCODE_BIG_OUTPUT;
+  std::memcpy(dst, "xn--", alabel_prefix_len);
+  size_t n = std::min(*dstlen - alabel_prefix_len, max_long_punycode_bytes);
+  if (int rc = _kavo_punycode_encode_internal(label.size(), label.data(), &n,
+                                              reinterpret_cast<char *>(dst) + alabel_prefix_len);
+      rc != KAVO_OK)
+    return rc;
+  *dstlen = n + alabel_prefix_len;
+  if (o.dns_lengths() && !label_fits(*dstlen)) return KAVO_TOO_BIG_LABEL;
+  return KAVO_OK;
+}
+
 int codepoint_label_to_ascii(std::span<const uint32_t> label, const tr46_label *tr46, uint8_t *dst,
                              size_t *dstlen, const options &o) noexcept {
+  if (o.uts46_only())
+    return uts46_label_to_ascii(tr46 != nullptr && tr46->alabel ? tr46->decoded_view() : label, dst,
+                                dstlen, o);
   if (all_ascii(label)) {
     if (tr46 != nullptr && tr46->alabel && o.alabel_roundtrip)
       return decoded_alabel_to_ascii(tr46->decoded_view(), label, tr46, tr46->canonical, dst,
@@ -202,8 +215,8 @@ int codepoint_label_to_ascii(std::span<const uint32_t> label, const tr46_label *
     // The whole normalised domain is in NFC and so is each label (U+002E is a
     // starter that composes with nothing): normalising changes nothing and
     // CHECK_NFC passes.
-    return encode_label(label, check_sets_for(o).conversion & ~proven_by_tr46, no_alabel, dst,
-                        dstlen, o, facts_of(tr46));
+    return encode_label(label, check_sets_for(o).conversion_after_uts46, no_alabel, dst, dstlen, o,
+                        facts_of(tr46));
   }
   owned<uint32_t> hold;
   if (int rc = normalise_label(&label, &hold, o); rc != KAVO_OK) return rc;

@@ -2,10 +2,14 @@
 // form of a name through the walk over its labels, and the entry points.
 #include "lookup.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
+#include "bidi.h"
+#include "label_syntax.h"
 #include "label_to_ascii.h"
+#include "utf8.h"
 #include "output.h"
 #include "tr46.h"
 #include "walk.h"
@@ -33,14 +37,21 @@ struct lookup_steps {
   using failure = int;
   struct scratch {
     tr46_label tr46;
-    ascii_label_buffer out;
+    // UTS #46 alone: an ASCII label (or an A-label that decodes to ASCII)
+    // is its own conversion, copied straight from there.
+    std::span<const uint32_t> same;
+    union {
+      ascii_label_buffer out;
+      long_label_buffer long_out;
+    };
+    scratch() {}
   };
 
   std::span<const Char> name;
-  bool uts46;
   const options &o;
   domain_buffer &buf;
   size_t len = 0;
+  bool bidi_domain = false;  // some label holds a right-to-left character
 
   std::span<const Char> label(const label_place &p) const {
     return name.subspan(p.start, p.end - p.start);
@@ -53,27 +64,70 @@ struct lookup_steps {
         return false;
       }
       f = s.tr46.check;
+      bidi_domain |= s.tr46.rtl;
     }
     return true;
   }
   int convert(const label_place &p, scratch &s, size_t *n) {
+    if constexpr (std::is_same_v<Char, uint32_t>) {
+      if (o.uts46_only()) return convert_uts46(p, s, n);
+    }
     *n = s.out.size();
-    return convert_label(label(p), uts46 ? &s.tr46 : nullptr, s.out.data(), n, o);
+    return convert_label(label(p), o.uts46() ? &s.tr46 : nullptr, s.out.data(), n, o);
   }
-  void append(const label_place &p, const scratch &s, size_t n) {
-    std::memcpy(buf.data() + len, s.out.data(), n);
+  // UTS #46 section 4.2 step 2: a label that is ASCII after processing
+  // stays as it is (within 63 bytes when the DNS lengths are tested); any
+  // other becomes an A-label.
+  int convert_uts46(const label_place &p, scratch &s, size_t *n) {
+    const std::span<const uint32_t> processed =
+        s.tr46.alabel ? s.tr46.decoded_view() : std::span<const uint32_t>(label(p));
+    if (all_ascii(processed)) {
+      s.same = processed;
+      *n = processed.size();
+      return !o.dns_lengths() || label_fits(*n) ? KAVO_OK : KAVO_TOO_BIG_LABEL;
+    }
+    *n = s.long_out.size();
+    return uts46_label_to_ascii(processed, s.long_out.data(), n, o);
+  }
+  int append(const label_place &p, const scratch &s, size_t n) {
+    if (int rc = buf.reserve(len + n + 2); rc != KAVO_OK) return rc;
+    if (!s.same.empty())
+      std::transform(s.same.begin(), s.same.end(), buf.data() + len,
+                     [](uint32_t c) { return static_cast<uint8_t>(c); });
+    else
+      std::memcpy(buf.data() + len, o.uts46_only() ? s.long_out.data() : s.out.data(), n);
     len += n;
     if (!p.last) buf[len++] = '.';
+    return KAVO_OK;
   }
-  static int too_long() { return KAVO_TOO_BIG_DOMAIN; }
+  // UTS #46 alone, CheckBidi: once the name is a Bidi domain name, every
+  // label (an A-label decoded) is held to RFC 5893 section 2.
+  int after_labels() {
+    if constexpr (std::is_same_v<Char, uint32_t>) {
+      if (!o.uts46_only() || !bidi_domain) return KAVO_OK;
+      for (size_t start = 0;;) {
+        const size_t end = end_of(start);
+        const std::span<const uint32_t> l = name.subspan(start, end - start);
+        tr46_label r;
+        if (has_alabel_prefix(l) && validate_label(l, o, &r) == KAVO_OK) {
+          if (check_bidi_strict(r.decoded_view()) != KAVO_OK) return KAVO_BIDI;
+        } else if (check_bidi_strict(l) != KAVO_OK) {
+          return KAVO_BIDI;
+        }
+        if (end == name.size()) break;
+        start = end + 1;
+      }
+    }
+    return KAVO_OK;
+  }
+  static int failed(const label_place &, int code) { return code; }
 };
 
 template <class Char>
-int lookup_name(std::span<const Char> name, bool uts46, domain_buffer *buf, size_t *len,
-                const options &o) {
-  lookup_steps<Char> steps{name, uts46, o, *buf};
-  const int rc = walk_labels(name.size(), uts46, steps, len);
-  (*buf)[steps.len] = 0;
+int lookup_name(std::span<const Char> name, domain_buffer *buf, size_t *len, const options &o) {
+  lookup_steps<Char> steps{name, o, *buf};
+  const int rc = walk_labels(name.size(), o, steps, len);
+  if (buf->reserve(steps.len + 1) == KAVO_OK) (*buf)[steps.len] = 0;
   return rc;
 }
 
@@ -84,13 +138,12 @@ int lookup_name(std::span<const Char> name, bool uts46, domain_buffer *buf, size
                                          const options &o) {
   tr46_domain d;
   if (int rc = map_domain(src, &d, o); rc != KAVO_OK) return rc;
-  return lookup_name(std::span<const uint32_t>(d.cps, d.len), true, buf, len, o);
+  return lookup_name(std::span<const uint32_t>(d.cps, d.len), buf, len, o);
 }
 
 [[gnu::noinline]] int lookup_utf8_labels(const uint8_t *src, domain_buffer *buf, size_t *len,
                                          const options &o) {
-  return lookup_name(std::span(src, std::strlen(reinterpret_cast<const char *>(src))), false, buf,
-                     len, o);
+  return lookup_name(std::span(src, std::strlen(reinterpret_cast<const char *>(src))), buf, len, o);
 }
 
 }  // namespace
@@ -103,10 +156,10 @@ int lookup_into(const uint8_t *src, domain_buffer *buf, size_t *len, const optio
 
 int lookup_codepoints_into(std::span<const uint32_t> src, domain_buffer *buf, size_t *len,
                            const options &o) noexcept {
-  if (!o.uts46()) return lookup_name(src, false, buf, len, o);
+  if (!o.uts46()) return lookup_name(src, buf, len, o);
   tr46_domain d;
   if (int rc = map_domain(src, &d, o); rc != KAVO_OK) return rc;
-  return lookup_name(std::span<const uint32_t>(d.cps, d.len), true, buf, len, o);
+  return lookup_name(std::span<const uint32_t>(d.cps, d.len), buf, len, o);
 }
 
 }  // namespace kavo::internal

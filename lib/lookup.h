@@ -32,19 +32,52 @@
 #ifndef KAVO_LOOKUP_H
 #define KAVO_LOOKUP_H
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <span>
 #include <string_view>
 
 #include "dns_limits.h"
+#include "memory.h"
 #include "options.h"
 
 namespace kavo::internal {
 
-// The working buffer that a looked-up name is built in.
-using domain_buffer = std::array<uint8_t, domain_buffer_bytes>;
+// The working buffer that a looked-up name is built in: room on the stack
+// for any name within the DNS limits, and on the heap for the longer names
+// that UTS #46 alone allows without VerifyDnsLength.
+class domain_buffer {
+ public:
+  domain_buffer() = default;
+  domain_buffer(const domain_buffer &) = delete;
+  domain_buffer &operator=(const domain_buffer &) = delete;
+
+  uint8_t *data() { return data_; }
+  const uint8_t *data() const { return data_; }
+  uint8_t &operator[](size_t i) { return data_[i]; }
+  // Room for n bytes, keeping what is there: KAVO_OK or KAVO_MALLOC.
+  int reserve(size_t n) noexcept {
+    if (n <= capacity_) return KAVO_OK;
+    size_t grown = std::max(n, 2 * capacity_);
+    auto *p = static_cast<uint8_t *>(std::malloc(grown));
+    if (p == nullptr) return KAVO_MALLOC;
+    std::memcpy(p, data_, capacity_);
+    heap_.reset(p);
+    data_ = p;
+    capacity_ = grown;
+    return KAVO_OK;
+  }
+
+ private:
+  std::array<uint8_t, domain_buffer_bytes> local_;
+  owned<uint8_t> heap_;
+  uint8_t *data_ = local_.data();
+  size_t capacity_ = local_.size();
+};
 
 // The first len bytes of the working buffer, as text to hand over.
 inline std::string_view text_of(const domain_buffer &buf, size_t len) {

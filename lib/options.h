@@ -19,6 +19,7 @@ inline int check_flags(int *flags) noexcept {
   if ((f & (KAVO_TRANSITIONAL | KAVO_NONTRANSITIONAL)) && (f & KAVO_NO_TR46))
     return KAVO_INVALID_FLAGS;
   if ((f & KAVO_ALABEL_ROUNDTRIP) && (f & KAVO_NO_ALABEL_ROUNDTRIP)) return KAVO_INVALID_FLAGS;
+  if ((f & KAVO_UTS46) && (f & KAVO_NO_TR46)) return KAVO_INVALID_FLAGS;
   if (!(f & (KAVO_TRANSITIONAL | KAVO_NO_TR46))) *flags = f | KAVO_NONTRANSITIONAL;
   return KAVO_OK;
 }
@@ -27,6 +28,7 @@ inline int check_flags(int *flags) noexcept {
 enum class processing : uint8_t {
   uts46_then_idna2008,  // UTS #46 mapping and validation, then the IDNA2008 label rules
   idna2008,             // KAVO_NO_TR46: the IDNA2008 label rules on the labels as given
+  uts46,                // KAVO_UTS46: UTS #46 processing exactly as the standard defines it
 };
 
 // What a conversion was asked to do.
@@ -36,8 +38,16 @@ struct options {
   bool std3 = false;             // UTS #46 UseSTD3ASCIIRules
   bool nfc = false;              // U-labels are normalised to NFC before the checks
   bool alabel_roundtrip = true;  // an A-label is decoded, checked and re-encoded
+  bool check_hyphens = true;     // UTS #46 CheckHyphens
+  bool verify_dns_length = false;  // UTS #46 VerifyDnsLength, as asked for
 
-  bool uts46() const { return mode != processing::idna2008; }
+  // UTS #46 processing runs (in either of its modes).
+  constexpr bool uts46() const { return mode != processing::idna2008; }
+  // UTS #46 exactly, without the IDNA2008 rules on top.
+  constexpr bool uts46_only() const { return mode == processing::uts46; }
+  // The DNS limits on the lengths of labels and names apply: always but in
+  // UTS #46 mode without VerifyDnsLength.
+  constexpr bool dns_lengths() const { return !uts46_only() || verify_dns_length; }
 };
 
 // The flags check, then the record for the flag word. On failure (only
@@ -45,11 +55,15 @@ struct options {
 inline int resolve_options(int flags, options *out) noexcept {
   if (check_flags(&flags) != KAVO_OK) return KAVO_INVALID_FLAGS;
   options o;
-  o.mode = (flags & KAVO_NO_TR46) ? processing::idna2008 : processing::uts46_then_idna2008;
+  o.mode = (flags & KAVO_NO_TR46)  ? processing::idna2008
+           : (flags & KAVO_UTS46) ? processing::uts46
+                                  : processing::uts46_then_idna2008;
   o.transitional = (flags & KAVO_TRANSITIONAL) != 0;
   o.std3 = (flags & KAVO_USE_STD3_ASCII_RULES) != 0;
   o.nfc = (flags & KAVO_NORMALIZE_NFC) != 0;
   o.alabel_roundtrip = (flags & KAVO_NO_ALABEL_ROUNDTRIP) == 0;
+  o.check_hyphens = (flags & KAVO_NO_CHECK_HYPHENS) == 0;
+  o.verify_dns_length = (flags & KAVO_VERIFY_DNS_LENGTH) != 0;
   *out = o;
   return KAVO_OK;
 }

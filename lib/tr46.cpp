@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "bidi.h"
 #include "output.h"
 #include "punycode.h"
 #include "utf8.h"
@@ -50,17 +51,20 @@ struct codepoint_source {
   }
 };
 
-// Steps 1 and 2 of UTS #46 section 4 over any source of code points. The
-// mapped domain is written as it is measured; once it passes the limit only
-// the measuring goes on, since a disallowed code point further on still wins.
+// Steps 1 and 2 of UTS #46 section 4 over any source of code points, into
+// mapped with room for limit code points and a terminator. The mapped domain
+// is written as it is measured; once it passes the limit only the measuring
+// goes on, since a disallowed code point further on still wins. The count
+// goes to *total; KAVO_TOO_BIG_DOMAIN when it passes the limit.
 template <class Source>
-int map_from(Source src, tr46_domain *d, const options &o) noexcept {
-  uint32_t *mapped = d->mapped.data();
+int map_from(Source src, uint32_t *mapped, size_t limit, size_t *total, tr46_domain *d,
+             const options &o, mapping_for purpose) noexcept {
+  const bool keep_disallowed = purpose == mapping_for::display;
   size_t m = 0;  // code points the mapping produces, also past the limit
   bool ascii = true;
 
   auto keep = [&](uint32_t c) {
-    if (m < max_mapped_codepoints) mapped[m] = c;
+    if (m < limit) mapped[m] = c;
     ++m;
   };
 
@@ -88,7 +92,7 @@ int map_from(Source src, tr46_domain *d, const options &o) noexcept {
     if (c < 0x80) {
       if (ascii_is_upper(c)) {
         keep(c + ('a' - 'A'));
-      } else if (ascii_is_valid(c) || !o.std3) {
+      } else if (ascii_is_valid(c) || !o.std3 || keep_disallowed) {
         keep(c);
       } else {
         return disallowed();  // disallowed_STD3_valid under the STD3 rules
@@ -110,7 +114,7 @@ int map_from(Source src, tr46_domain *d, const options &o) noexcept {
     }
     const mapping_action action = mapping_action_of(status, o);
     if (action == mapping_action::drop) continue;
-    if (action == mapping_action::disallowed) return disallowed();
+    if (action == mapping_action::disallowed && !keep_disallowed) return disallowed();
     const bool replace = action == mapping_action::replace;
     ascii = false;
     if (!replace) {
@@ -129,14 +133,15 @@ int map_from(Source src, tr46_domain *d, const options &o) noexcept {
     }
     nfc_tracked = false;
     if (c <= 0xFFFF) _kavo_tr46_lookup(c, &e);
-    if (m + e.map_count <= max_mapped_codepoints) {
+    if (m + e.map_count <= limit) {
       m += _kavo_tr46_expand(mapped + m, &e);
     } else {
       m += e.map_count;
     }
   }
   if (got < 0) return KAVO_ENCODING_ERROR;
-  if (m > max_mapped_codepoints) return KAVO_TOO_BIG_DOMAIN;
+  *total = m;
+  if (m > limit) return KAVO_TOO_BIG_DOMAIN;
   mapped[m] = 0;
 
   // Normalise (UTS #46 section 4 step 2). Every code point here has a status
@@ -162,12 +167,27 @@ int map_from(Source src, tr46_domain *d, const options &o) noexcept {
 
 }  // namespace
 
-int map_domain(const uint8_t *domain, tr46_domain *d, const options &o) noexcept {
-  return map_from(utf8_source{domain}, d, o);
+// Maps into the domain's own array; a domain that outgrows it is mapped
+// again into one of its length, when the options do not test the lengths.
+template <class Source>
+int map_any(Source src, tr46_domain *d, const options &o, mapping_for purpose) noexcept {
+  size_t total = 0;
+  const int rc = map_from(src, d->mapped.data(), max_mapped_codepoints, &total, d, o, purpose);
+  if (rc != KAVO_TOO_BIG_DOMAIN || (o.dns_lengths() && purpose == mapping_for::lookup)) return rc;
+  if (total >= SIZE_MAX / sizeof(uint32_t)) return KAVO_MALLOC;
+  d->mapped_heap.reset(static_cast<uint32_t *>(std::malloc((total + 1) * sizeof(uint32_t))));
+  if (!d->mapped_heap) return KAVO_MALLOC;
+  return map_from(src, d->mapped_heap.get(), total, &total, d, o, purpose);
+}
+
+int map_domain(const uint8_t *domain, tr46_domain *d, const options &o,
+               mapping_for purpose) noexcept {
+  return map_any(utf8_source{domain}, d, o, purpose);
 }
 
 int map_domain(std::span<const uint32_t> domain, tr46_domain *d, const options &o) noexcept {
-  return map_from(codepoint_source{domain.data(), domain.data() + domain.size()}, d, o);
+  return map_any(codepoint_source{domain.data(), domain.data() + domain.size()}, d, o,
+                 mapping_for::lookup);
 }
 
 template <class Char>
@@ -221,10 +241,14 @@ std::span<const uint8_t> punycode_bytes(std::span<const uint32_t> part,
   return {u, n};
 }
 
-// _kavo_check_label, keeping what the checks learned of the label in r.
-int check_with_facts(int checks, std::span<const uint32_t> label, tr46_label *r) {
+// _kavo_check_label, keeping what the checks learned of the label in r; and
+// whether the label holds a right-to-left character (RFC 5893 section 1.4),
+// which UTS #46 alone asks of every label for CheckBidi.
+int check_with_facts(int checks, std::span<const uint32_t> label, tr46_label *r,
+                     const options &o) {
   r->facts = find_label_facts(checks, label);
   r->has_facts = true;
+  r->rtl = o.uts46_only() && r->facts.rtl_candidate && has_rtl_character(label);
   return check_label_with_facts(checks, label, r->facts);
 }
 
@@ -232,6 +256,7 @@ template <class Char>
 int validate(std::span<const Char> label, const options &o, tr46_label *r) noexcept {
   r->check = KAVO_OK;
   r->has_facts = false;
+  r->rtl = false;
   r->alabel = has_alabel_prefix(label);
   if (!r->alabel) {
     const int checks = check_sets_for(o).uts46_label;
@@ -242,7 +267,7 @@ int validate(std::span<const Char> label, const options &o, tr46_label *r) noexc
       // starter that composes with nothing on either side (UAX #15), so
       // normalising the whole equals normalising each label. CHECK_NFC cannot
       // fail and is left out.
-      r->check = check_with_facts(checks & ~CHECK_NFC, label, r);
+      r->check = check_with_facts(checks & ~CHECK_NFC, label, r, o);
     }
     return KAVO_OK;
   }
@@ -255,13 +280,16 @@ int validate(std::span<const Char> label, const options &o, tr46_label *r) noexc
   const std::span<const uint8_t> bytes =
       punycode_bytes(label.subspan(alabel_prefix_len), local, heap, &rc);
   if (rc != KAVO_OK) return rc;
-  size_t count = r->decoded.size();
+  // A decoded label of more than 63 code points can pass only under UTS #46
+  // alone (its length is not tested for display, or without
+  // VerifyDnsLength); elsewhere the decoder's room ends it at once.
+  size_t count = o.uts46_only() ? r->decoded.size() : max_label_codepoints;
   if (rc = punycode_decode_canonical(bytes.size(), reinterpret_cast<const char *>(bytes.data()),
                                      &count, r->decoded.data(), &r->canonical);
       rc != KAVO_OK)
     return rc;
   r->decoded_len = count;
-  r->check = check_with_facts(check_sets_for(o).uts46_alabel, r->decoded_view(), r);
+  r->check = check_with_facts(check_sets_for(o).uts46_alabel, r->decoded_view(), r, o);
   return KAVO_OK;
 }
 

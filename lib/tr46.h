@@ -49,10 +49,12 @@ constexpr mapping_action mapping_action_of(unsigned status, const options &o) {
 inline constexpr size_t max_mapped_codepoints = max_domain_codepoints - 1;  // 254
 
 // The mapped and normalised domain. Lives on the caller's stack; only a
-// normalisation that outgrows nfc_local spills to the heap.
+// normalisation that outgrows nfc_local, or a domain longer than the DNS
+// allows when the lengths are not tested, spills to the heap.
 struct tr46_domain {
   std::array<uint32_t, max_mapped_codepoints + 1> mapped;  // + terminator
   std::array<uint32_t, 2 * (max_mapped_codepoints + 1)> nfc_local;
+  owned<uint32_t> mapped_heap;
   owned<uint32_t> nfc_heap;
   const uint32_t *cps = nullptr;  // the normalised domain, terminated by 0
   size_t len = 0;                 // code points before the terminator
@@ -61,8 +63,13 @@ struct tr46_domain {
 
 // UTS #46 section 4 steps 1 and 2 (map, normalise) on a zero-terminated UTF-8
 // domain: KAVO_OK, or KAVO_ENCODING_ERROR, KAVO_DISALLOWED,
-// KAVO_TOO_BIG_DOMAIN, KAVO_MALLOC.
-int map_domain(const uint8_t *domain, tr46_domain *d, const options &o) noexcept;
+// KAVO_TOO_BIG_DOMAIN (only when the options test the DNS lengths),
+// KAVO_MALLOC.
+// For display (UTS #46 section 4.2 ToUnicode), a disallowed code point is
+// kept for the label's validation to refuse, and no length is tested.
+enum class mapping_for { lookup, display };
+int map_domain(const uint8_t *domain, tr46_domain *d, const options &o,
+               mapping_for purpose = mapping_for::lookup) noexcept;
 // The same for code points that are all scalar values (no zero among them).
 int map_domain(std::span<const uint32_t> domain, tr46_domain *d, const options &o) noexcept;
 
@@ -78,8 +85,11 @@ struct tr46_label {
   // same label read them instead of the label.
   bool has_facts = false;
   label_facts facts;
+  // UTS #46 alone: the label (an A-label decoded) holds a right-to-left
+  // character, which makes the name a Bidi domain name.
+  bool rtl = false;
   size_t decoded_len = 0;
-  std::array<uint32_t, max_label_codepoints> decoded;
+  std::array<uint32_t, max_long_label_codepoints> decoded;
 
   std::span<const uint32_t> decoded_view() const { return {decoded.data(), decoded_len}; }
 };

@@ -68,8 +68,9 @@ struct validation_steps {
     *n = 0;
     return KAVO_OK;
   }
-  static void append(const label_place &, const scratch &, size_t) {}
-  static int too_long() { return KAVO_TOO_BIG_DOMAIN; }
+  static int append(const label_place &, const scratch &, size_t) { return KAVO_OK; }
+  static int after_labels() { return KAVO_OK; }
+  static int failed(const label_place &, int code) { return code; }
 };
 
 int uts46_process(const uint8_t *in, uint8_t **out, int flags) {
@@ -79,7 +80,7 @@ int uts46_process(const uint8_t *in, uint8_t **out, int flags) {
   if (int rc = map_domain(in, &d, o); rc != KAVO_OK) return rc;
   validation_steps steps{{d.cps, d.len}, o};
   size_t length = 0;
-  if (int rc = walk_labels(d.len, true, steps, &length); rc != KAVO_OK || out == nullptr) return rc;
+  if (int rc = walk_labels(d.len, o, steps, &length); rc != KAVO_OK || out == nullptr) return rc;
   size_t n = 0;
   uint8_t *s = u32_to_u8(d.cps, d.len + 1, nullptr, &n);
   if (s == nullptr) return KAVO_MALLOC;
