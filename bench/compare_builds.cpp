@@ -18,6 +18,9 @@
 //   --rounds=N        timed passes of each build (60)
 //   --only=TEXT       only the kinds of work whose name holds TEXT
 //   --buffer          lookups through kavo_lookup_u8_buf instead of kavo_lookup_u8
+//   --flags=N         the flag word of the lookups (default 0; 0x300 is KAVO_URL, the
+//                     mode whose options ICU's are: non-transitional, CheckBidi,
+//                     CheckJoiners)
 //   --floor           in place of the lookups, the floor of any lookup: strlen and a
 //                     lower-casing copy of the bytes, no checks
 #include <dlfcn.h>
@@ -127,6 +130,7 @@ int main(int argc, char **argv) {
   int rounds = 60;
   std::string only;
   bool buffer = false, floor = false;
+  int flags = 0;
   std::vector<build> builds;
   for (int a = 1; a < argc; ++a) {
     const std::string arg = argv[a];
@@ -139,6 +143,8 @@ int main(int argc, char **argv) {
       rounds = std::stoi(value("--rounds="));
     } else if (arg.rfind("--only=", 0) == 0) {
       only = value("--only=");
+    } else if (arg.rfind("--flags=", 0) == 0) {
+      flags = static_cast<int>(std::stol(value("--flags="), nullptr, 0));
     } else if (arg == "--buffer") {
       buffer = true;
     } else if (arg == "--floor") {
@@ -159,7 +165,7 @@ int main(int argc, char **argv) {
     } else {
       std::fprintf(stderr,
                    "usage: %s [--corpus-dir=DIR] [--names=N] [--rounds=N] [--only=TEXT] "
-                   "[--buffer] [--floor] NAME=libkavo.so...\n",
+                   "[--buffer] [--flags=N] [--floor] NAME=libkavo.so...\n",
                    argv[0]);
       return 2;
     }
@@ -237,12 +243,12 @@ int main(int argc, char **argv) {
           r += out[0];
         } else if (w < 4 && buffer) {
           r += builds[v].lookup_buf(reinterpret_cast<const uint8_t *>(s.c_str()),
-                                    reinterpret_cast<uint8_t *>(out.data()), 256, 0);
+                                    reinterpret_cast<uint8_t *>(out.data()), 256, flags);
         } else {
           char *result = nullptr;
           r += w == 4 ? builds[v].to_unicode(s.c_str(), &result, 0)
                       : builds[v].lookup(reinterpret_cast<const uint8_t *>(s.c_str()),
-                                         reinterpret_cast<uint8_t **>(&result), 0);
+                                         reinterpret_cast<uint8_t **>(&result), flags);
           sink = reinterpret_cast<long>(result);
           builds[v].release(result);
         }

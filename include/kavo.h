@@ -210,13 +210,15 @@ KAVO_API int kavo_lookup_ul(const char *src, char **lookupname, int flags) KAVO_
  * a macro of its own name, so callers can test for it with #ifdef. */
 
 /* Room that always holds the result of kavo_lookup_u8_buf: a looked-up name
- * has at most 254 bytes, and the terminator follows it. */
+ * has at most 254 bytes, and the terminator follows it (but under KAVO_UTS46
+ * without KAVO_VERIFY_DNS_LENGTH, where a name may be longer). */
 #define KAVO_LOOKUP_BUF_SIZE 256
 
 /* kavo_lookup_u8 without allocating: for every input and flag word the same
  * code and the same name, written with its terminator into dst, which has
  * room for dstlen bytes. KAVO_TOO_BIG_DOMAIN when the name and its
- * terminator need more than dstlen bytes (never with KAVO_LOOKUP_BUF_SIZE).
+ * terminator need more than dstlen bytes (never with KAVO_LOOKUP_BUF_SIZE
+ * but for the long names of KAVO_UTS46 without KAVO_VERIFY_DNS_LENGTH).
  * On failure nothing is written to dst. A null src stores the empty string
  * (when dstlen > 0) and returns KAVO_OK; a null dst only returns the code.
  * Allocates nothing but what the conversion itself needs on its rare paths
