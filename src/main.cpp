@@ -5,6 +5,7 @@
 #include <error.h>
 #include <strings.h>
 #include <uniconv.h>
+#include <unictype.h>
 #include <uniname.h>
 #include <unistd.h>
 #include <unistr.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -161,22 +163,50 @@ void dump(const char *label, const char *s) {
 // which a terminal would act on instead of showing.
 bool is_control(uint32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
-// Writes "\u" and four upper-case hex digits for c into out (6 code points).
+// A character that a terminal shows as nothing, or as a blank that cannot be
+// told from a space: the format characters (general category Cf: the
+// joiners, the bidi controls, the soft hyphen, U+FEFF, ...), the separators
+// other than U+0020 (Zs, Zl, Zp), and the default-ignorable code points
+// (variation selectors, Hangul fillers, ...).
+bool is_invisible(uint32_t c) {
+  return c != 0x20 &&
+         (uc_is_general_category_withtable(c, UC_CATEGORY_MASK_Cf | UC_CATEGORY_MASK_Z) ||
+          uc_is_property_default_ignorable_code_point(c));
+}
+
+// What text written for a person shows as escapes: control characters
+// always; invisible characters too where the text must be seen exactly (a
+// label quoted in a failure report, where "a\u200Db" must not pass for "ab").
+enum class shown_as_escape { controls, controls_and_invisible };
+
+bool is_escaped(uint32_t c, shown_as_escape which) {
+  return is_control(c) || (which == shown_as_escape::controls_and_invisible && is_invisible(c));
+}
+
+// The most code points an escape takes: "\U" and eight hex digits.
+constexpr size_t longest_escape = 10;
+
+// Writes c as "\u" and four upper-case hex digits or, beyond U+FFFF, as "\U"
+// and eight, into out.
 uint32_t *put_escape(uint32_t *out, uint32_t c) {
   static const char digits[] = "0123456789ABCDEF";
+  const bool wide = c > 0xFFFF;
   *out++ = '\\';
-  *out++ = 'u';
-  for (int shift = 12; shift >= 0; shift -= 4)
+  *out++ = wide ? 'U' : 'u';
+  for (int shift = wide ? 28 : 12; shift >= 0; shift -= 4)
     *out++ = static_cast<uint8_t>(digits[(c >> shift) & 0xF]);
   return out;
 }
 
-// A result as a terminal should get it: every control character written as
-// \uXXXX, so that a name cannot move the cursor, recolour the screen or set
-// the window title. A newly allocated string in the locale's encoding, or
-// null when s holds no control character (then s is written as it is).
-char *escape_controls(const char *s) {
-  // Most results are plain ASCII without controls.
+// Text in the locale's encoding as a terminal should get it: the characters
+// that `which` names written as escapes, so that a name cannot move the
+// cursor, recolour the screen or set the window title (nor, where invisible
+// characters are escaped too, hide what it holds). A newly allocated string
+// in the locale's encoding, or null when s holds nothing to escape (then s is
+// written as it is).
+char *escape_for_terminal(const char *s, shown_as_escape which) {
+  // Most results are plain ASCII without controls, and every invisible
+  // character is beyond ASCII.
   bool suspect = false;
   for (const char *p = s; *p != '\0'; ++p) {
     const auto b = static_cast<unsigned char>(*p);
@@ -196,17 +226,18 @@ char *escape_controls(const char *s) {
     if (cps == nullptr) error(EXIT_FAILURE, errno, "%s", "escape");
     for (size_t i = 0; i < n; ++i) cps[i] = static_cast<unsigned char>(s[i]);
   }
-  size_t controls = 0;
-  for (size_t i = 0; i < n; ++i) controls += is_control(cps[i]) ? 1 : 0;
-  if (controls == 0) {
+  size_t escapes = 0;
+  for (size_t i = 0; i < n; ++i) escapes += is_escaped(cps[i], which) ? 1 : 0;
+  if (escapes == 0) {
     std::free(cps);
     return nullptr;
   }
-  auto *escaped = static_cast<uint32_t *>(std::malloc((n + 6 * controls + 1) * sizeof *cps));
+  auto *escaped =
+      static_cast<uint32_t *>(std::malloc((n + (longest_escape - 1) * escapes + 1) * sizeof *cps));
   if (escaped == nullptr) error(EXIT_FAILURE, errno, "%s", "escape");
   uint32_t *out = escaped;
   for (size_t i = 0; i < n; ++i) {
-    if (is_control(cps[i]))
+    if (is_escaped(cps[i], which))
       out = put_escape(out, cps[i]);
     else
       *out++ = cps[i];
@@ -238,47 +269,31 @@ const char *character_fault(int rc) {
     case KAVO_DOT_IN_LABEL: return "is a dot inside a label";
     case KAVO_ALABEL_ROUNDTRIP_FAILED: return "cannot be carried by an A-label";
     case KAVO_ENCODING_ERROR: return "is no Unicode scalar value";
+    case KAVO_BIDI: return "breaks the bidi rule";
     default: return nullptr;
   }
 }
 
-// UTF-8 text as the user should see it: in the locale's encoding (what it
-// cannot hold as an escape sequence), with control characters escaped.
+// UTF-8 text from a failure report as the user should see it: in the
+// locale's encoding (what it cannot hold as an escape sequence), with control
+// and invisible characters escaped.
 std::string shown_text(std::string_view utf8) {
   const std::string copy(utf8);
   char *local = u8_strconv_to_encoding(reinterpret_cast<const uint8_t *>(copy.c_str()),
                                        locale_charset(), iconveh_escape_sequence);
   if (local == nullptr) return "?";
-  char *escaped = escape_controls(local);
+  char *escaped = escape_for_terminal(local, shown_as_escape::controls_and_invisible);
   std::string out = escaped ? escaped : local;
   std::free(escaped);
   std::free(local);
   return out;
 }
 
-// The bytes of label number `label` of a name in UTF-8, cut as the
-// conversion cuts it: at "." and, when UTS #46 maps them to dots, at U+3002,
-// U+FF0E and U+FF61. Empty when there is no such label.
-std::string_view label_of(std::string_view name, size_t label, bool mapped_dots) {
-  static constexpr std::string_view other_dots[] = {"\u3002", "\uFF0E", "\uFF61"};
-  size_t start = 0;
-  for (size_t i = 0; i <= name.size();) {
-    size_t dot = 0;  // the length of the dot at i, or 0
-    if (i == name.size() || name[i] == '.') {
-      dot = 1;
-    } else if (mapped_dots) {
-      for (std::string_view d : other_dots)
-        if (name.substr(i, d.size()) == d) dot = d.size();
-    }
-    if (dot == 0) {
-      ++i;
-      continue;
-    }
-    if (label == 0) return name.substr(start, i - start);
-    --label;
-    start = i += dot;
-  }
-  return {};
+// Bytes [offset, offset + length) of text, or nothing when they do not lie
+// within it.
+std::optional<std::string_view> bytes_of(std::string_view text, size_t offset, size_t length) {
+  if (offset > text.size() || length > text.size() - offset) return std::nullopt;
+  return text.substr(offset, length);
 }
 
 // After the failure line of a lookup or a registration: one line that names
@@ -290,19 +305,18 @@ void print_diagnosis(const char *s, int rc, int flags, bool registering) {
   if (utf8 == nullptr) return;
   kavo_diagnosis d{};
   d.size = sizeof d;
+  // A library older than the label's range leaves it as it is: out of range.
+  d.label_offset = SIZE_MAX;
   // The locale entry points normalise to NFC.
   const int code = registering
                        ? kavo_diagnose_register(utf8, nullptr, flags | KAVO_NORMALIZE_NFC, &d)
                        : kavo_diagnose_lookup(utf8, flags | KAVO_NORMALIZE_NFC, &d);
   const std::string_view name(reinterpret_cast<const char *>(utf8));
-  if (code == rc && d.label != SIZE_MAX) {
+  const std::optional<std::string_view> label = bytes_of(name, d.label_offset, d.label_length);
+  const std::optional<std::string_view> range = bytes_of(name, d.offset, d.length);
+  if (code == rc && d.label != SIZE_MAX && range) {
     std::string line = "label " + std::to_string(d.label + 1);
-    const std::string_view label =
-        registering ? name : label_of(name, d.label, !(flags & KAVO_NO_TR46));
-    const size_t label_at = static_cast<size_t>(label.data() - name.data());
-    if (!label.empty() && d.offset >= label_at && d.offset + d.length <= label_at + label.size())
-      line += " \"" + shown_text(label) + "\"";
-    const std::string_view range = name.substr(d.offset, d.length);
+    if (label) line += " \"" + shown_text(*label) + "\"";
     const char *fault = character_fault(rc);
     if (d.codepoint != 0 && fault != nullptr) {
       char cp[16];
@@ -313,14 +327,16 @@ void print_diagnosis(const char *s, int rc, int flags, bool registering) {
         character += std::string(" ") + uname;
       // The range is that character, or an A-label that decodes to it.
       uint32_t first = 0;
-      const int first_len = u8_mbtouc(&first, reinterpret_cast<const uint8_t *>(range.data()),
-                                      range.size());
-      if (first == d.codepoint && static_cast<size_t>(first_len) == range.size())
+      const int first_len = u8_mbtouc(&first, reinterpret_cast<const uint8_t *>(range->data()),
+                                      range->size());
+      if (first == d.codepoint && static_cast<size_t>(first_len) == range->size())
         line += ": " + character + " at byte " + std::to_string(d.offset) + " " + fault;
       else
         line += ": it decodes to " + character + ", which " + fault;
-    } else if (range.size() != label.size() || range.data() != label.data()) {
-      line += ": \"" + shown_text(range) + "\" at byte " + std::to_string(d.offset) + ": " +
+    } else if (!label || range->size() != label->size() || range->data() != label->data()) {
+      // Part of the label: a hyphen, "--", the character at which a rule
+      // without a character fault of its own failed.
+      line += ": \"" + shown_text(*range) + "\" at byte " + std::to_string(d.offset) + ": " +
               kavo_strerror(rc);
     } else {
       line += std::string(": ") + kavo_strerror(rc);
@@ -417,7 +433,7 @@ bool process_input(char *s, size_t len, const argspec_args_info &args_info, int 
 
   const char *output = result ? result : "";
   if (args_info.debug_given) dump("output", output);
-  char *shown = terminal ? escape_controls(output) : nullptr;
+  char *shown = terminal ? escape_for_terminal(output, shown_as_escape::controls) : nullptr;
   std::printf("%s\n", shown ? shown : output);
   std::free(shown);
   kavo_free(result);

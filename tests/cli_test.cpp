@@ -559,6 +559,61 @@ TEST_F(Tool, FailuresNameTheLabelAndTheCharacterForAPerson) {
               kavo_strerror(KAVO_HYPHEN_STARTEND) + "\n",
        .status = 1,
        .stderr_terminal = true},
+      // The label is the one the library names, cut at whatever UTS #46 made
+      // a dot.
+      {.args = {"a\uFF61-b"},
+       .err = failure("toAscii", KAVO_HYPHEN_STARTEND) + "kavo: label 2 \"-b\": \"-\" at byte 4: " +
+              kavo_strerror(KAVO_HYPHEN_STARTEND) + "\n",
+       .status = 1,
+       .stderr_terminal = true},
+      {.args = {"a\uFF0E-b"},
+       .err = failure("toAscii", KAVO_HYPHEN_STARTEND) + "kavo: label 2 \"-b\": \"-\" at byte 4: " +
+              kavo_strerror(KAVO_HYPHEN_STARTEND) + "\n",
+       .status = 1,
+       .stderr_terminal = true},
+      // Hyphens: "--" in the third and fourth places, "-" at an end.
+      {.args = {"ab--cd"},
+       .err = failure("toAscii", KAVO_2HYPHEN) + "kavo: label 1 \"ab--cd\": \"--\" at byte 2: " +
+              kavo_strerror(KAVO_2HYPHEN) + "\n",
+       .status = 1,
+       .stderr_terminal = true},
+      {.args = {"x.ab-"},
+       .err = failure("toAscii", KAVO_HYPHEN_STARTEND) + "kavo: label 2 \"ab-\": \"-\" at byte 4: " +
+              kavo_strerror(KAVO_HYPHEN_STARTEND) + "\n",
+       .status = 1,
+       .stderr_terminal = true},
+      // The first character that breaks the bidi rule.
+      {.args = {"x.a\u05D0"},
+       .err = failure("toAscii", KAVO_BIDI) +
+              "kavo: label 2 \"a\u05D0\": U+05D0 HEBREW LETTER ALEF at byte 3 breaks the bidi rule\n",
+       .status = 1,
+       .stderr_terminal = true},
+      // A label too long, as a whole.
+      {.args = {"x." + std::string(64, 'a')},
+       .err = failure("toAscii", KAVO_TOO_BIG_LABEL) + "kavo: label 2 \"" + std::string(64, 'a') +
+              "\": " + kavo_strerror(KAVO_TOO_BIG_LABEL) + "\n",
+       .status = 1,
+       .stderr_terminal = true},
+      // Invisible characters in the label are escaped, so that "a\u200Db"
+      // does not pass for "ab"; also where the locale's encoding holds them.
+      {.args = {"a\u200Db"},
+       .err = failure("toAscii", KAVO_CONTEXTJ) +
+              "kavo: label 1 \"a\\u200Db\": U+200D ZERO WIDTH JOINER at byte 1 is not allowed in "
+              "this context\n",
+       .status = 1,
+       .stderr_terminal = true},
+      {.args = {"--no-tr46", "a\xad" "b"},
+       .err = failure("toAscii", KAVO_DISALLOWED) +
+              "kavo: label 1 \"a\\u00ADb\": U+00AD SOFT HYPHEN at byte 1 is not allowed\n",
+       .status = 1,
+       .locale = latin1_locale,
+       .stderr_terminal = true},
+      {.args = {"--no-tr46", "a\U000E0100b\u2028"},
+       .err = failure("toAscii", KAVO_DISALLOWED) +
+              "kavo: label 1 \"a\\U000E0100b\\u2028\": U+E0100 VARIATION SELECTOR-17 at byte 1 is "
+              "not allowed\n",
+       .status = 1,
+       .stderr_terminal = true},
       // Results before the failure are written as usual; a control character
       // in the label is escaped.
       {.args = {"--usestd3asciirules", "ok", "a\x1b" "b"},
