@@ -83,6 +83,9 @@ void print_usage() {
       "To process a string that starts with `-', for example `-foo', use `--'\n"
       "to signal the end of parameters, as in `kavo --quiet -- -foo'.\n"
       "\n"
+      "Under --uts46 or --url, --decode also validates every label: a name with a\n"
+      "label that fails is reported as a failure, and no decoded form is printed.\n"
+      "\n"
       "Mandatory arguments to long options are mandatory for short options too.\n",
       stdout);
   std::fputs(
@@ -102,6 +105,12 @@ void print_usage() {
   std::fputs(
       "      --usestd3asciirules   Enable STD3 ASCII rules\n"
       "      --no-alabelroundtrip  Disable A-label roundtrip for lookups\n"
+      "      --uts46               Process by UTS #46 alone (no IDNA2008 rules)\n"
+      "      --url                 Process as in URLs: --uts46 --no-check-hyphens\n"
+      "      --no-check-hyphens    Allow hyphens at label ends and in places 3-4\n"
+      "      --verify-dns-length   Reject empty labels, too long labels and names\n",
+      stdout);
+  std::fputs(
       "      --debug               Print debugging information\n"
       "      --quiet               Silent operation\n"
       "  -k, --keep-going          Go on after a string that fails\n",
@@ -365,6 +374,34 @@ void suggest_utf8_locale() {
         locale ? locale : "C", "LC_ALL=C.UTF-8");
 }
 
+// Decoding validates every label under the UTS #46 mode (--uts46, --url);
+// otherwise it only decodes.
+bool validates_labels(int flags) { return (flags & KAVO_UTS46) != 0; }
+
+// Decoding that validates: the display form of s (in the locale's encoding)
+// under flags, stored in *out as a newly allocated string in the locale's
+// encoding (release with std::free). A name with a label that fails fails
+// with that label's code, and its display form is not given out: a script
+// must not get a form that looks validated.
+int decode_validated(const char *s, char **out, int flags) {
+  const char *charset = locale_charset();
+  uint8_t *utf8 = u8_strconv_from_encoding(s, charset, iconveh_error);
+  if (utf8 == nullptr) return errno == ENOMEM ? KAVO_MALLOC : KAVO_ICONV_FAIL;
+  uint8_t *display = nullptr;
+  int label_error = 0;
+  int rc = kavo_to_unicode_display_u8(utf8, &display, flags, &label_error);
+  std::free(utf8);
+  if (rc == KAVO_OK && label_error != 0) rc = label_error;
+  if (rc == KAVO_OK) {
+    static const uint8_t empty[] = {0};
+    *out = u8_strconv_to_encoding(display ? display : empty, charset, iconveh_error);
+    // As in the other decoding: a result the locale's encoding cannot hold.
+    if (*out == nullptr) rc = errno == ENOMEM ? KAVO_MALLOC : KAVO_ENCODING_ERROR;
+  }
+  kavo_free(display);
+  return rc;
+}
+
 // The failure line of a string s that failed with rc, after the results so
 // far (error() flushes standard output first); with line > 0 it names that
 // line of standard input. A person reading standard error (a terminal), or
@@ -375,8 +412,13 @@ void report_failure(const char *s, bool truncated, int rc, const char *mode, int
     error(0, 0, "line %ju: %s: %s", line, mode, kavo_strerror(rc));
   else
     error(0, 0, "%s: %s", mode, kavo_strerror(rc));
+  // A decoding that validates fails on the label on which a lookup under the
+  // same flags fails (the lookup only adds the length tests, which have codes
+  // of their own), so the lookup's diagnosis names it; plain decoding
+  // validates nothing that a diagnosis could name.
   const bool decoding = args_info.decode_given && !args_info.register_given;
-  if (!truncated && !decoding && (args_info.debug_given || isatty(fileno(stderr))))
+  const bool named = !decoding || validates_labels(flags);
+  if (!truncated && named && (args_info.debug_given || isatty(fileno(stderr))))
     print_diagnosis(s, rc, flags, args_info.register_given != 0);
   if (rc == KAVO_ICONV_FAIL) suggest_utf8_locale();
 }
@@ -410,11 +452,16 @@ bool process_input(char *s, size_t len, const argspec_args_info &args_info, int 
   if (args_info.debug_given) dump("input", s);
 
   char *result = nullptr;
+  void (*release)(void *) = kavo_free;  // how result is released
   const char *mode;
   int rc = KAVO_ENCODING_ERROR;
   if (args_info.register_given) {
     mode = "register";
     if (!truncated) rc = kavo_register_ul(s, nullptr, &result, flags);
+  } else if (args_info.decode_given && validates_labels(flags)) {
+    mode = "decode";
+    release = [](void *p) { std::free(p); };
+    if (!truncated) rc = decode_validated(s, &result, flags);
   } else if (args_info.decode_given) {
     mode = "decode";
     if (!truncated) rc = kavo_to_unicode_lzlz(s, &result, 0);
@@ -436,7 +483,7 @@ bool process_input(char *s, size_t len, const argspec_args_info &args_info, int 
   char *shown = terminal ? escape_for_terminal(output, shown_as_escape::controls) : nullptr;
   std::printf("%s\n", shown ? shown : output);
   std::free(shown);
-  kavo_free(result);
+  release(result);
   return true;
 }
 
@@ -450,6 +497,10 @@ int flags_from(const argspec_args_info &args_info) {
     flags = KAVO_NO_TR46;
   if (args_info.usestd3asciirules_given) flags |= KAVO_USE_STD3_ASCII_RULES;
   if (args_info.no_alabelroundtrip_given) flags |= KAVO_NO_ALABEL_ROUNDTRIP;
+  if (args_info.uts46_given) flags |= KAVO_UTS46;
+  if (args_info.url_given) flags |= KAVO_URL;
+  if (args_info.no_check_hyphens_given) flags |= KAVO_NO_CHECK_HYPHENS;
+  if (args_info.verify_dns_length_given) flags |= KAVO_VERIFY_DNS_LENGTH;
   return flags;
 }
 
@@ -480,14 +531,22 @@ int main(int argc, char *argv[]) {
     finish(&args_info);
   }
 
+  const int flags = flags_from(args_info);
+  // UTS #46 processing as the standard defines it, without UTS #46
+  // processing: no flag word says that. (-T and -N win over --no-tr46.)
+  if ((flags & KAVO_UTS46) && (flags & KAVO_NO_TR46)) {
+    error(0, 0, "%s cannot be used with --no-tr46", args_info.uts46_given ? "--uts46" : "--url");
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", program_name);
+    cmdline_parser_free(&args_info);
+    return EXIT_FAILURE;
+  }
+
   bool interactive = !args_info.quiet_given && args_info.inputs_num == 0 && isatty(fileno(stdin));
   if (interactive) print_greeting();
   if (args_info.debug_given) std::fprintf(stderr, "Charset: %s\n", locale_charset());
   if (interactive)
     std::fputs("Type each input string on a line by itself, terminated by a newline character.\n",
                stderr);
-
-  int flags = flags_from(args_info);
 
   const bool terminal = isatty(fileno(stdout)) != 0;
   bool failed = false;
