@@ -305,10 +305,12 @@ std::optional<std::string_view> bytes_of(std::string_view text, size_t offset, s
   return text.substr(offset, length);
 }
 
-// After the failure line of a lookup or a registration: one line that names
-// the label, and the character where the library can name one, that made the
-// string s (in the locale's encoding) fail with rc. Nothing when the failure
-// is about no single label, or s does not convert to UTF-8.
+// After the failure line of a lookup, a registration or a decoding that
+// validates: one line that names the label (as the library bounds it), and
+// the character or the hyphens where the library can name them, that made
+// the string s (in the locale's encoding) fail with rc. Nothing when the
+// failure is about no single label, the diagnosis finds another code, or s
+// does not convert to UTF-8.
 void print_diagnosis(const char *s, int rc, int flags, bool registering) {
   uint8_t *utf8 = u8_strconv_from_encoding(s, locale_charset(), iconveh_error);
   if (utf8 == nullptr) return;
