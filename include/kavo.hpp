@@ -64,10 +64,11 @@ namespace kavo {
 
 // ---- Flags ------------------------------------------------------------------
 
-// A set of the KAVO_* flag bits of kavo.h, passed by value to to_ascii() and
-// register_label(). It converts neither from nor to int implicitly; use the
-// named constants and the operators |, &, ^ and ~, or flags(int) and bits()
-// at the boundary with C code. Bits without a name are ignored by the library.
+// A set of the KAVO_* flag bits of kavo.h, passed by value to to_ascii(),
+// register_label() and to_unicode_display(). It converts neither from nor to
+// int implicitly; use the named constants and the operators |, &, ^ and ~, or
+// flags(int) and bits() at the boundary with C code. Bits without a name are
+// ignored by the library.
 class flags {
  public:
   // The empty set: the library's defaults (for a lookup, non-transitional
@@ -100,6 +101,10 @@ class flags {
   static const flags use_std3_ascii_rules;  // KAVO_USE_STD3_ASCII_RULES
   static const flags no_tr46;               // KAVO_NO_TR46
   static const flags no_alabel_roundtrip;   // KAVO_NO_ALABEL_ROUNDTRIP
+  static const flags uts46;                 // KAVO_UTS46
+  static const flags no_check_hyphens;      // KAVO_NO_CHECK_HYPHENS
+  static const flags verify_dns_length;     // KAVO_VERIFY_DNS_LENGTH
+  static const flags url;                   // KAVO_URL: uts46 | no_check_hyphens
 
  private:
   int bits_ = 0;
@@ -113,6 +118,10 @@ inline constexpr flags flags::nontransitional{KAVO_NONTRANSITIONAL};
 inline constexpr flags flags::use_std3_ascii_rules{KAVO_USE_STD3_ASCII_RULES};
 inline constexpr flags flags::no_tr46{KAVO_NO_TR46};
 inline constexpr flags flags::no_alabel_roundtrip{KAVO_NO_ALABEL_ROUNDTRIP};
+inline constexpr flags flags::uts46{KAVO_UTS46};
+inline constexpr flags flags::no_check_hyphens{KAVO_NO_CHECK_HYPHENS};
+inline constexpr flags flags::verify_dns_length{KAVO_VERIFY_DNS_LENGTH};
+inline constexpr flags flags::url{KAVO_URL};
 
 // ---- Result codes -----------------------------------------------------------
 
@@ -467,6 +476,61 @@ template <class U, class A>
   const std::optional<std::u8string_view> a = std::forward<A>(alabel);
   return register_label(detail::chars(u), detail::chars(a), f);
 }
+
+// ---- To Unicode for display, validated ----------------------------------------
+// This calls an entry point of version node KAVO_0.2.0 of libkavo.so.0.
+
+#if defined(kavo_to_unicode_display_u8)
+// A name as a person should be shown it (kavo_to_unicode_display_u8): text
+// holds every label that passes in Unicode and every label that fails as
+// the mapped input gave it (an A-label stays an A-label); label_error is the
+// code of the first label that failed, false when none did. A form that is
+// not valid() must not be shown as a validated name.
+template <class String>
+struct basic_display_form {
+  String text;
+  std::error_code label_error;
+
+  [[nodiscard]] bool valid() const noexcept { return !label_error; }
+};
+using display_form = basic_display_form<std::string>;
+using u8display_form = basic_display_form<std::u8string>;
+
+namespace detail {
+template <class String>
+result<basic_display_form<String>> to_unicode_display_as(std::string_view name, flags f) {
+  using form = basic_display_form<String>;
+  if (has_nul(name)) return failure<form>(KAVO_ENCODING_ERROR);
+  terminated input(name);
+  uint8_t *out = nullptr;
+  int label_error = 0;
+  const int rc = kavo_to_unicode_display_u8(reinterpret_cast<const uint8_t *>(input.c_str()),
+                                            &out, f.bits(), &label_error);
+  result<String> text = take_string<String>(rc, reinterpret_cast<char *>(out));
+  if (!text) return failure<form>(rc);
+  return form{std::move(*text), std::error_code(label_error, category())};
+}
+}  // namespace detail
+
+// UTS #46 ToUnicode of a name in UTF-8, UTF-8 out: mapped, normalised to
+// NFC, every "xn--" label (any case) decoded, and every label validated by
+// UTS #46 section 4.1 under flags::uts46 (flags::url), else by the default
+// mode's label rules. A label that fails does not fail the call: it stays as
+// it was given and its code is the form's label_error. The call fails only
+// for ill-formed UTF-8 or a NUL byte (errc::encoding_error), a
+// contradictory set of flags (errc::invalid_flags), or memory.
+//   auto shown = kavo::to_unicode_display("xn--bcher-kva.example", kavo::flags::url);
+//   if (shown && shown->valid()) show(shown->text);    // "bücher.example"
+[[nodiscard]] inline result<display_form> to_unicode_display(std::string_view name, flags f = {}) {
+  return detail::to_unicode_display_as<std::string>(name, f);
+}
+
+// As above, UTF-8 as char8_t in and out.
+[[nodiscard]] inline result<u8display_form> to_unicode_display(std::u8string_view name,
+                                                               flags f = {}) {
+  return detail::to_unicode_display_as<std::u8string>(detail::chars(name), f);
+}
+#endif
 
 // ---- Lookup into a caller's buffer; what failed, and where -------------------
 // These call entry points of version node KAVO_0.1.0 of libkavo.so.0.

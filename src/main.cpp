@@ -5,6 +5,7 @@
 #include <error.h>
 #include <strings.h>
 #include <uniconv.h>
+#include <unictype.h>
 #include <uniname.h>
 #include <unistd.h>
 #include <unistr.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -81,6 +83,9 @@ void print_usage() {
       "To process a string that starts with `-', for example `-foo', use `--'\n"
       "to signal the end of parameters, as in `kavo --quiet -- -foo'.\n"
       "\n"
+      "Under --uts46 or --url, --decode also validates every label: a name with a\n"
+      "label that fails is reported as a failure, and no decoded form is printed.\n"
+      "\n"
       "Mandatory arguments to long options are mandatory for short options too.\n",
       stdout);
   std::fputs(
@@ -100,6 +105,12 @@ void print_usage() {
   std::fputs(
       "      --usestd3asciirules   Enable STD3 ASCII rules\n"
       "      --no-alabelroundtrip  Disable A-label roundtrip for lookups\n"
+      "      --uts46               Process by UTS #46 alone (no IDNA2008 rules)\n"
+      "      --url                 Process as in URLs: --uts46 --no-check-hyphens\n"
+      "      --no-check-hyphens    Allow hyphens at label ends and in places 3-4\n"
+      "      --verify-dns-length   Reject empty labels, too long labels and names\n",
+      stdout);
+  std::fputs(
       "      --debug               Print debugging information\n"
       "      --quiet               Silent operation\n"
       "  -k, --keep-going          Go on after a string that fails\n",
@@ -161,22 +172,50 @@ void dump(const char *label, const char *s) {
 // which a terminal would act on instead of showing.
 bool is_control(uint32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
-// Writes "\u" and four upper-case hex digits for c into out (6 code points).
+// A character that a terminal shows as nothing, or as a blank that cannot be
+// told from a space: the format characters (general category Cf: the
+// joiners, the bidi controls, the soft hyphen, U+FEFF, ...), the separators
+// other than U+0020 (Zs, Zl, Zp), and the default-ignorable code points
+// (variation selectors, Hangul fillers, ...).
+bool is_invisible(uint32_t c) {
+  return c != 0x20 &&
+         (uc_is_general_category_withtable(c, UC_CATEGORY_MASK_Cf | UC_CATEGORY_MASK_Z) ||
+          uc_is_property_default_ignorable_code_point(c));
+}
+
+// What text written for a person shows as escapes: control characters
+// always; invisible characters too where the text must be seen exactly (a
+// label quoted in a failure report, where "a\u200Db" must not pass for "ab").
+enum class shown_as_escape { controls, controls_and_invisible };
+
+bool is_escaped(uint32_t c, shown_as_escape which) {
+  return is_control(c) || (which == shown_as_escape::controls_and_invisible && is_invisible(c));
+}
+
+// The most code points an escape takes: "\U" and eight hex digits.
+constexpr size_t longest_escape = 10;
+
+// Writes c as "\u" and four upper-case hex digits or, beyond U+FFFF, as "\U"
+// and eight, into out.
 uint32_t *put_escape(uint32_t *out, uint32_t c) {
   static const char digits[] = "0123456789ABCDEF";
+  const bool wide = c > 0xFFFF;
   *out++ = '\\';
-  *out++ = 'u';
-  for (int shift = 12; shift >= 0; shift -= 4)
+  *out++ = wide ? 'U' : 'u';
+  for (int shift = wide ? 28 : 12; shift >= 0; shift -= 4)
     *out++ = static_cast<uint8_t>(digits[(c >> shift) & 0xF]);
   return out;
 }
 
-// A result as a terminal should get it: every control character written as
-// \uXXXX, so that a name cannot move the cursor, recolour the screen or set
-// the window title. A newly allocated string in the locale's encoding, or
-// null when s holds no control character (then s is written as it is).
-char *escape_controls(const char *s) {
-  // Most results are plain ASCII without controls.
+// Text in the locale's encoding as a terminal should get it: the characters
+// that `which` names written as escapes, so that a name cannot move the
+// cursor, recolour the screen or set the window title (nor, where invisible
+// characters are escaped too, hide what it holds). A newly allocated string
+// in the locale's encoding, or null when s holds nothing to escape (then s is
+// written as it is).
+char *escape_for_terminal(const char *s, shown_as_escape which) {
+  // Most results are plain ASCII without controls, and every invisible
+  // character is beyond ASCII.
   bool suspect = false;
   for (const char *p = s; *p != '\0'; ++p) {
     const auto b = static_cast<unsigned char>(*p);
@@ -196,17 +235,18 @@ char *escape_controls(const char *s) {
     if (cps == nullptr) error(EXIT_FAILURE, errno, "%s", "escape");
     for (size_t i = 0; i < n; ++i) cps[i] = static_cast<unsigned char>(s[i]);
   }
-  size_t controls = 0;
-  for (size_t i = 0; i < n; ++i) controls += is_control(cps[i]) ? 1 : 0;
-  if (controls == 0) {
+  size_t escapes = 0;
+  for (size_t i = 0; i < n; ++i) escapes += is_escaped(cps[i], which) ? 1 : 0;
+  if (escapes == 0) {
     std::free(cps);
     return nullptr;
   }
-  auto *escaped = static_cast<uint32_t *>(std::malloc((n + 6 * controls + 1) * sizeof *cps));
+  auto *escaped =
+      static_cast<uint32_t *>(std::malloc((n + (longest_escape - 1) * escapes + 1) * sizeof *cps));
   if (escaped == nullptr) error(EXIT_FAILURE, errno, "%s", "escape");
   uint32_t *out = escaped;
   for (size_t i = 0; i < n; ++i) {
-    if (is_control(cps[i]))
+    if (is_escaped(cps[i], which))
       out = put_escape(out, cps[i]);
     else
       *out++ = cps[i];
@@ -238,71 +278,56 @@ const char *character_fault(int rc) {
     case KAVO_DOT_IN_LABEL: return "is a dot inside a label";
     case KAVO_ALABEL_ROUNDTRIP_FAILED: return "cannot be carried by an A-label";
     case KAVO_ENCODING_ERROR: return "is no Unicode scalar value";
+    case KAVO_BIDI: return "breaks the bidi rule";
     default: return nullptr;
   }
 }
 
-// UTF-8 text as the user should see it: in the locale's encoding (what it
-// cannot hold as an escape sequence), with control characters escaped.
+// UTF-8 text from a failure report as the user should see it: in the
+// locale's encoding (what it cannot hold as an escape sequence), with control
+// and invisible characters escaped.
 std::string shown_text(std::string_view utf8) {
   const std::string copy(utf8);
   char *local = u8_strconv_to_encoding(reinterpret_cast<const uint8_t *>(copy.c_str()),
                                        locale_charset(), iconveh_escape_sequence);
   if (local == nullptr) return "?";
-  char *escaped = escape_controls(local);
+  char *escaped = escape_for_terminal(local, shown_as_escape::controls_and_invisible);
   std::string out = escaped ? escaped : local;
   std::free(escaped);
   std::free(local);
   return out;
 }
 
-// The bytes of label number `label` of a name in UTF-8, cut as the
-// conversion cuts it: at "." and, when UTS #46 maps them to dots, at U+3002,
-// U+FF0E and U+FF61. Empty when there is no such label.
-std::string_view label_of(std::string_view name, size_t label, bool mapped_dots) {
-  static constexpr std::string_view other_dots[] = {"\u3002", "\uFF0E", "\uFF61"};
-  size_t start = 0;
-  for (size_t i = 0; i <= name.size();) {
-    size_t dot = 0;  // the length of the dot at i, or 0
-    if (i == name.size() || name[i] == '.') {
-      dot = 1;
-    } else if (mapped_dots) {
-      for (std::string_view d : other_dots)
-        if (name.substr(i, d.size()) == d) dot = d.size();
-    }
-    if (dot == 0) {
-      ++i;
-      continue;
-    }
-    if (label == 0) return name.substr(start, i - start);
-    --label;
-    start = i += dot;
-  }
-  return {};
+// Bytes [offset, offset + length) of text, or nothing when they do not lie
+// within it.
+std::optional<std::string_view> bytes_of(std::string_view text, size_t offset, size_t length) {
+  if (offset > text.size() || length > text.size() - offset) return std::nullopt;
+  return text.substr(offset, length);
 }
 
-// After the failure line of a lookup or a registration: one line that names
-// the label, and the character where the library can name one, that made the
-// string s (in the locale's encoding) fail with rc. Nothing when the failure
-// is about no single label, or s does not convert to UTF-8.
+// After the failure line of a lookup, a registration or a decoding that
+// validates: one line that names the label (as the library bounds it), and
+// the character or the hyphens where the library can name them, that made
+// the string s (in the locale's encoding) fail with rc. Nothing when the
+// failure is about no single label, the diagnosis finds another code, or s
+// does not convert to UTF-8.
 void print_diagnosis(const char *s, int rc, int flags, bool registering) {
   uint8_t *utf8 = u8_strconv_from_encoding(s, locale_charset(), iconveh_error);
   if (utf8 == nullptr) return;
   kavo_diagnosis d{};
   d.size = sizeof d;
+  // A library older than the label's range leaves it as it is: out of range.
+  d.label_offset = SIZE_MAX;
   // The locale entry points normalise to NFC.
   const int code = registering
                        ? kavo_diagnose_register(utf8, nullptr, flags | KAVO_NORMALIZE_NFC, &d)
                        : kavo_diagnose_lookup(utf8, flags | KAVO_NORMALIZE_NFC, &d);
   const std::string_view name(reinterpret_cast<const char *>(utf8));
-  if (code == rc && d.label != SIZE_MAX) {
+  const std::optional<std::string_view> label = bytes_of(name, d.label_offset, d.label_length);
+  const std::optional<std::string_view> range = bytes_of(name, d.offset, d.length);
+  if (code == rc && d.label != SIZE_MAX && range) {
     std::string line = "label " + std::to_string(d.label + 1);
-    const std::string_view label =
-        registering ? name : label_of(name, d.label, !(flags & KAVO_NO_TR46));
-    const size_t label_at = static_cast<size_t>(label.data() - name.data());
-    if (!label.empty() && d.offset >= label_at && d.offset + d.length <= label_at + label.size())
-      line += " \"" + shown_text(label) + "\"";
-    const std::string_view range = name.substr(d.offset, d.length);
+    if (label) line += " \"" + shown_text(*label) + "\"";
     const char *fault = character_fault(rc);
     if (d.codepoint != 0 && fault != nullptr) {
       char cp[16];
@@ -313,14 +338,16 @@ void print_diagnosis(const char *s, int rc, int flags, bool registering) {
         character += std::string(" ") + uname;
       // The range is that character, or an A-label that decodes to it.
       uint32_t first = 0;
-      const int first_len = u8_mbtouc(&first, reinterpret_cast<const uint8_t *>(range.data()),
-                                      range.size());
-      if (first == d.codepoint && static_cast<size_t>(first_len) == range.size())
+      const int first_len = u8_mbtouc(&first, reinterpret_cast<const uint8_t *>(range->data()),
+                                      range->size());
+      if (first == d.codepoint && static_cast<size_t>(first_len) == range->size())
         line += ": " + character + " at byte " + std::to_string(d.offset) + " " + fault;
       else
         line += ": it decodes to " + character + ", which " + fault;
-    } else if (range.size() != label.size() || range.data() != label.data()) {
-      line += ": \"" + shown_text(range) + "\" at byte " + std::to_string(d.offset) + ": " +
+    } else if (!label || range->size() != label->size() || range->data() != label->data()) {
+      // Part of the label: a hyphen, "--", the character at which a rule
+      // without a character fault of its own failed.
+      line += ": \"" + shown_text(*range) + "\" at byte " + std::to_string(d.offset) + ": " +
               kavo_strerror(rc);
     } else {
       line += std::string(": ") + kavo_strerror(rc);
@@ -349,6 +376,34 @@ void suggest_utf8_locale() {
         locale ? locale : "C", "LC_ALL=C.UTF-8");
 }
 
+// Decoding validates every label under the UTS #46 mode (--uts46, --url);
+// otherwise it only decodes.
+bool validates_labels(int flags) { return (flags & KAVO_UTS46) != 0; }
+
+// Decoding that validates: the display form of s (in the locale's encoding)
+// under flags, stored in *out as a newly allocated string in the locale's
+// encoding (release with std::free). A name with a label that fails fails
+// with that label's code, and its display form is not given out: a script
+// must not get a form that looks validated.
+int decode_validated(const char *s, char **out, int flags) {
+  const char *charset = locale_charset();
+  uint8_t *utf8 = u8_strconv_from_encoding(s, charset, iconveh_error);
+  if (utf8 == nullptr) return errno == ENOMEM ? KAVO_MALLOC : KAVO_ICONV_FAIL;
+  uint8_t *display = nullptr;
+  int label_error = 0;
+  int rc = kavo_to_unicode_display_u8(utf8, &display, flags, &label_error);
+  std::free(utf8);
+  if (rc == KAVO_OK && label_error != 0) rc = label_error;
+  if (rc == KAVO_OK) {
+    static const uint8_t empty[] = {0};
+    *out = u8_strconv_to_encoding(display ? display : empty, charset, iconveh_error);
+    // As in the other decoding: a result the locale's encoding cannot hold.
+    if (*out == nullptr) rc = errno == ENOMEM ? KAVO_MALLOC : KAVO_ENCODING_ERROR;
+  }
+  kavo_free(display);
+  return rc;
+}
+
 // The failure line of a string s that failed with rc, after the results so
 // far (error() flushes standard output first); with line > 0 it names that
 // line of standard input. A person reading standard error (a terminal), or
@@ -359,8 +414,13 @@ void report_failure(const char *s, bool truncated, int rc, const char *mode, int
     error(0, 0, "line %ju: %s: %s", line, mode, kavo_strerror(rc));
   else
     error(0, 0, "%s: %s", mode, kavo_strerror(rc));
+  // A decoding that validates fails on the label on which a lookup under the
+  // same flags fails (the lookup only adds the length tests, which have codes
+  // of their own), so the lookup's diagnosis names it; plain decoding
+  // validates nothing that a diagnosis could name.
   const bool decoding = args_info.decode_given && !args_info.register_given;
-  if (!truncated && !decoding && (args_info.debug_given || isatty(fileno(stderr))))
+  const bool named = !decoding || validates_labels(flags);
+  if (!truncated && named && (args_info.debug_given || isatty(fileno(stderr))))
     print_diagnosis(s, rc, flags, args_info.register_given != 0);
   if (rc == KAVO_ICONV_FAIL) suggest_utf8_locale();
 }
@@ -394,11 +454,16 @@ bool process_input(char *s, size_t len, const argspec_args_info &args_info, int 
   if (args_info.debug_given) dump("input", s);
 
   char *result = nullptr;
+  void (*release)(void *) = kavo_free;  // how result is released
   const char *mode;
   int rc = KAVO_ENCODING_ERROR;
   if (args_info.register_given) {
     mode = "register";
     if (!truncated) rc = kavo_register_ul(s, nullptr, &result, flags);
+  } else if (args_info.decode_given && validates_labels(flags)) {
+    mode = "decode";
+    release = [](void *p) { std::free(p); };
+    if (!truncated) rc = decode_validated(s, &result, flags);
   } else if (args_info.decode_given) {
     mode = "decode";
     if (!truncated) rc = kavo_to_unicode_lzlz(s, &result, 0);
@@ -417,10 +482,10 @@ bool process_input(char *s, size_t len, const argspec_args_info &args_info, int 
 
   const char *output = result ? result : "";
   if (args_info.debug_given) dump("output", output);
-  char *shown = terminal ? escape_controls(output) : nullptr;
+  char *shown = terminal ? escape_for_terminal(output, shown_as_escape::controls) : nullptr;
   std::printf("%s\n", shown ? shown : output);
   std::free(shown);
-  kavo_free(result);
+  release(result);
   return true;
 }
 
@@ -434,6 +499,10 @@ int flags_from(const argspec_args_info &args_info) {
     flags = KAVO_NO_TR46;
   if (args_info.usestd3asciirules_given) flags |= KAVO_USE_STD3_ASCII_RULES;
   if (args_info.no_alabelroundtrip_given) flags |= KAVO_NO_ALABEL_ROUNDTRIP;
+  if (args_info.uts46_given) flags |= KAVO_UTS46;
+  if (args_info.url_given) flags |= KAVO_URL;
+  if (args_info.no_check_hyphens_given) flags |= KAVO_NO_CHECK_HYPHENS;
+  if (args_info.verify_dns_length_given) flags |= KAVO_VERIFY_DNS_LENGTH;
   return flags;
 }
 
@@ -464,14 +533,22 @@ int main(int argc, char *argv[]) {
     finish(&args_info);
   }
 
+  const int flags = flags_from(args_info);
+  // UTS #46 processing as the standard defines it, without UTS #46
+  // processing: no flag word says that. (-T and -N win over --no-tr46.)
+  if ((flags & KAVO_UTS46) && (flags & KAVO_NO_TR46)) {
+    error(0, 0, "%s cannot be used with --no-tr46", args_info.uts46_given ? "--uts46" : "--url");
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", program_name);
+    cmdline_parser_free(&args_info);
+    return EXIT_FAILURE;
+  }
+
   bool interactive = !args_info.quiet_given && args_info.inputs_num == 0 && isatty(fileno(stdin));
   if (interactive) print_greeting();
   if (args_info.debug_given) std::fprintf(stderr, "Charset: %s\n", locale_charset());
   if (interactive)
     std::fputs("Type each input string on a line by itself, terminated by a newline character.\n",
                stderr);
-
-  int flags = flags_from(args_info);
 
   const bool terminal = isatty(fileno(stdout)) != 0;
   bool failed = false;

@@ -33,6 +33,14 @@ const char *const argspec_args_info_help[] = {
     "      --usestd3asciirules   Enable STD3 ASCII rules  (default=off)",
     "      --no-alabelroundtrip  Disable A-label roundtrip for lookups\n"
     "                              (default=off)",
+    "      --uts46               Process by UTS #46 alone (no IDNA2008 rules)\n"
+    "                              (default=off)",
+    "      --url                 Process as in URLs: --uts46 --no-check-hyphens\n"
+    "                              (default=off)",
+    "      --no-check-hyphens    Allow hyphens at label ends and in places 3-4\n"
+    "                              (default=off)",
+    "      --verify-dns-length   Reject empty labels, too long labels and names\n"
+    "                              (default=off)",
     "      --debug               Print debugging information  (default=off)",
     "      --quiet               Silent operation  (default=off)",
     "  -k, --keep-going          Go on after a string that fails  (default=off)",
@@ -51,6 +59,10 @@ static const struct option long_options[] = {
     {"no-tr46", no_argument, nullptr, 0},
     {"usestd3asciirules", no_argument, nullptr, 0},
     {"no-alabelroundtrip", no_argument, nullptr, 0},
+    {"uts46", no_argument, nullptr, 0},
+    {"url", no_argument, nullptr, 0},
+    {"no-check-hyphens", no_argument, nullptr, 0},
+    {"verify-dns-length", no_argument, nullptr, 0},
     {"debug", no_argument, nullptr, 0},
     {"quiet", no_argument, nullptr, 0},
     {"keep-going", no_argument, nullptr, 'k'},
@@ -96,6 +108,10 @@ static void clear_given(argspec_args_info *args_info) {
   args_info->no_tr46_given = 0;
   args_info->usestd3asciirules_given = 0;
   args_info->no_alabelroundtrip_given = 0;
+  args_info->uts46_given = 0;
+  args_info->url_given = 0;
+  args_info->no_check_hyphens_given = 0;
+  args_info->verify_dns_length_given = 0;
   args_info->debug_given = 0;
   args_info->quiet_given = 0;
   args_info->keep_going_given = 0;
@@ -108,6 +124,10 @@ void cmdline_parser_init(argspec_args_info *args_info) {
   args_info->no_tr46_flag = 0;
   args_info->usestd3asciirules_flag = 0;
   args_info->no_alabelroundtrip_flag = 0;
+  args_info->uts46_flag = 0;
+  args_info->url_flag = 0;
+  args_info->no_check_hyphens_flag = 0;
+  args_info->verify_dns_length_flag = 0;
   args_info->debug_flag = 0;
   args_info->quiet_flag = 0;
   args_info->keep_going_flag = 0;
@@ -122,9 +142,13 @@ void cmdline_parser_init(argspec_args_info *args_info) {
   args_info->no_tr46_help = argspec_args_info_help[7];
   args_info->usestd3asciirules_help = argspec_args_info_help[8];
   args_info->no_alabelroundtrip_help = argspec_args_info_help[9];
-  args_info->debug_help = argspec_args_info_help[10];
-  args_info->quiet_help = argspec_args_info_help[11];
-  args_info->keep_going_help = argspec_args_info_help[12];
+  args_info->uts46_help = argspec_args_info_help[10];
+  args_info->url_help = argspec_args_info_help[11];
+  args_info->no_check_hyphens_help = argspec_args_info_help[12];
+  args_info->verify_dns_length_help = argspec_args_info_help[13];
+  args_info->debug_help = argspec_args_info_help[14];
+  args_info->quiet_help = argspec_args_info_help[15];
+  args_info->keep_going_help = argspec_args_info_help[16];
 
   args_info->inputs = nullptr;
   args_info->inputs_num = 0;
@@ -165,6 +189,10 @@ int cmdline_parser_dump(FILE *outfile, argspec_args_info *args_info) {
       {args_info->no_tr46_given, "no-tr46"},
       {args_info->usestd3asciirules_given, "usestd3asciirules"},
       {args_info->no_alabelroundtrip_given, "no-alabelroundtrip"},
+      {args_info->uts46_given, "uts46"},
+      {args_info->url_given, "url"},
+      {args_info->no_check_hyphens_given, "no-check-hyphens"},
+      {args_info->verify_dns_length_given, "verify-dns-length"},
       {args_info->debug_given, "debug"},
       {args_info->quiet_given, "quiet"},
       {args_info->keep_going_given, "keep-going"},
@@ -305,6 +333,20 @@ static int cmdline_parser_internal(int argc, char **argv, argspec_args_info *arg
         else if (std::strcmp(name, "no-alabelroundtrip") == 0)
           failed = update_arg(&a->no_alabelroundtrip_flag, &a->no_alabelroundtrip_given,
                               &l->no_alabelroundtrip_given, "no-alabelroundtrip", 0, params,
+                              additional_error);
+        else if (std::strcmp(name, "uts46") == 0)
+          failed = update_arg(&a->uts46_flag, &a->uts46_given, &l->uts46_given, "uts46", 0,
+                              params, additional_error);
+        else if (std::strcmp(name, "url") == 0)
+          failed = update_arg(&a->url_flag, &a->url_given, &l->url_given, "url", 0, params,
+                              additional_error);
+        else if (std::strcmp(name, "no-check-hyphens") == 0)
+          failed = update_arg(&a->no_check_hyphens_flag, &a->no_check_hyphens_given,
+                              &l->no_check_hyphens_given, "no-check-hyphens", 0, params,
+                              additional_error);
+        else if (std::strcmp(name, "verify-dns-length") == 0)
+          failed = update_arg(&a->verify_dns_length_flag, &a->verify_dns_length_given,
+                              &l->verify_dns_length_given, "verify-dns-length", 0, params,
                               additional_error);
         else if (std::strcmp(name, "debug") == 0)
           failed = update_arg(&a->debug_flag, &a->debug_given, &l->debug_given, "debug", 0,

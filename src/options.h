@@ -13,7 +13,7 @@ extern const char *const argspec_args_info_purpose;
 extern const char *const argspec_args_info_usage;
 extern const char *const argspec_args_info_versiontext;
 extern const char *const argspec_args_info_description;
-// The thirteen help lines in table order, then a null pointer.
+// The seventeen help lines in table order, then a null pointer.
 extern const char *const argspec_args_info_help[];
 
 // What the parse found. Counters say how often each option was given; an
@@ -34,6 +34,14 @@ struct argspec_args_info {
   const char *usestd3asciirules_help;
   int no_alabelroundtrip_flag;
   const char *no_alabelroundtrip_help;
+  int uts46_flag;
+  const char *uts46_help;
+  int url_flag;
+  const char *url_help;
+  int no_check_hyphens_flag;
+  const char *no_check_hyphens_help;
+  int verify_dns_length_flag;
+  const char *verify_dns_length_help;
   int debug_flag;
   const char *debug_help;
   int quiet_flag;
@@ -51,6 +59,10 @@ struct argspec_args_info {
   uint32_t no_tr46_given;
   uint32_t usestd3asciirules_given;
   uint32_t no_alabelroundtrip_given;
+  uint32_t uts46_given;
+  uint32_t url_given;
+  uint32_t no_check_hyphens_given;
+  uint32_t verify_dns_length_given;
   uint32_t debug_given;
   uint32_t quiet_given;
   uint32_t keep_going_given;

@@ -314,6 +314,9 @@ const std::string help_text =
     "To process a string that starts with `-', for example `-foo', use `--'\n"
     "to signal the end of parameters, as in `kavo --quiet -- -foo'.\n"
     "\n"
+    "Under --uts46 or --url, --decode also validates every label: a name with a\n"
+    "label that fails is reported as a failure, and no decoded form is printed.\n"
+    "\n"
     "Mandatory arguments to long options are mandatory for short options too.\n"
     "  -h, --help                Print help and exit\n"
     "  -V, --version             Print version and exit\n"
@@ -325,6 +328,10 @@ const std::string help_text =
     "      --no-tr46             Disable TR46 processing\n"
     "      --usestd3asciirules   Enable STD3 ASCII rules\n"
     "      --no-alabelroundtrip  Disable A-label roundtrip for lookups\n"
+    "      --uts46               Process by UTS #46 alone (no IDNA2008 rules)\n"
+    "      --url                 Process as in URLs: --uts46 --no-check-hyphens\n"
+    "      --no-check-hyphens    Allow hyphens at label ends and in places 3-4\n"
+    "      --verify-dns-length   Reject empty labels, too long labels and names\n"
     "      --debug               Print debugging information\n"
     "      --quiet               Silent operation\n"
     "  -k, --keep-going          Go on after a string that fails\n"
@@ -557,6 +564,61 @@ TEST_F(Tool, FailuresNameTheLabelAndTheCharacterForAPerson) {
       {.args = {"a\u3002-b"},
        .err = failure("toAscii", KAVO_HYPHEN_STARTEND) + "kavo: label 2 \"-b\": \"-\" at byte 4: " +
               kavo_strerror(KAVO_HYPHEN_STARTEND) + "\n",
+       .status = 1,
+       .stderr_terminal = true},
+      // The label is the one the library names, cut at whatever UTS #46 made
+      // a dot.
+      {.args = {"a\uFF61-b"},
+       .err = failure("toAscii", KAVO_HYPHEN_STARTEND) + "kavo: label 2 \"-b\": \"-\" at byte 4: " +
+              kavo_strerror(KAVO_HYPHEN_STARTEND) + "\n",
+       .status = 1,
+       .stderr_terminal = true},
+      {.args = {"a\uFF0E-b"},
+       .err = failure("toAscii", KAVO_HYPHEN_STARTEND) + "kavo: label 2 \"-b\": \"-\" at byte 4: " +
+              kavo_strerror(KAVO_HYPHEN_STARTEND) + "\n",
+       .status = 1,
+       .stderr_terminal = true},
+      // Hyphens: "--" in the third and fourth places, "-" at an end.
+      {.args = {"ab--cd"},
+       .err = failure("toAscii", KAVO_2HYPHEN) + "kavo: label 1 \"ab--cd\": \"--\" at byte 2: " +
+              kavo_strerror(KAVO_2HYPHEN) + "\n",
+       .status = 1,
+       .stderr_terminal = true},
+      {.args = {"x.ab-"},
+       .err = failure("toAscii", KAVO_HYPHEN_STARTEND) + "kavo: label 2 \"ab-\": \"-\" at byte 4: " +
+              kavo_strerror(KAVO_HYPHEN_STARTEND) + "\n",
+       .status = 1,
+       .stderr_terminal = true},
+      // The first character that breaks the bidi rule.
+      {.args = {"x.a\u05D0"},
+       .err = failure("toAscii", KAVO_BIDI) +
+              "kavo: label 2 \"a\u05D0\": U+05D0 HEBREW LETTER ALEF at byte 3 breaks the bidi rule\n",
+       .status = 1,
+       .stderr_terminal = true},
+      // A label too long, as a whole.
+      {.args = {"x." + std::string(64, 'a')},
+       .err = failure("toAscii", KAVO_TOO_BIG_LABEL) + "kavo: label 2 \"" + std::string(64, 'a') +
+              "\": " + kavo_strerror(KAVO_TOO_BIG_LABEL) + "\n",
+       .status = 1,
+       .stderr_terminal = true},
+      // Invisible characters in the label are escaped, so that "a\u200Db"
+      // does not pass for "ab"; also where the locale's encoding holds them.
+      {.args = {"a\u200Db"},
+       .err = failure("toAscii", KAVO_CONTEXTJ) +
+              "kavo: label 1 \"a\\u200Db\": U+200D ZERO WIDTH JOINER at byte 1 is not allowed in "
+              "this context\n",
+       .status = 1,
+       .stderr_terminal = true},
+      {.args = {"--no-tr46", "a\xad" "b"},
+       .err = failure("toAscii", KAVO_DISALLOWED) +
+              "kavo: label 1 \"a\\u00ADb\": U+00AD SOFT HYPHEN at byte 1 is not allowed\n",
+       .status = 1,
+       .locale = latin1_locale,
+       .stderr_terminal = true},
+      {.args = {"--no-tr46", "a\U000E0100b\u2028"},
+       .err = failure("toAscii", KAVO_DISALLOWED) +
+              "kavo: label 1 \"a\\U000E0100b\\u2028\": U+E0100 VARIATION SELECTOR-17 at byte 1 is "
+              "not allowed\n",
        .status = 1,
        .stderr_terminal = true},
       // Results before the failure are written as usual; a control character
@@ -834,6 +896,117 @@ TEST_F(Tool, ProcessingOptionsAndTheirPrecedence) {
   for (const Case &c : cases) check(c);
 }
 
+// --uts46, --url, --no-check-hyphens and --verify-dns-length add their flags
+// to the flag word; -T and -N still choose the processing, and --no-tr46
+// contradicts --uts46 and --url unless one of them wins over it. Under
+// --uts46 or --url decoding goes through the display form: read in the
+// locale's encoding, written in it.
+TEST_F(Tool, Uts46OptionsJoinTheFlagWord) {
+  const std::string no_tr46 = "cannot be used with --no-tr46\nTry 'kavo --help' for more information.\n";
+  const Case cases[] = {
+      {.args = {"-T", "--uts46", "fa\u00DF.de"}, .out = "fass.de\n"},
+      {.args = {"--url", "fa\u00DF.de"}, .out = "xn--fa-hia.de\n"},
+      {.args = {"-N", "--no-tr46", "--url", "fa\u00DF.de"}, .out = "xn--fa-hia.de\n"},
+      {.args = {"--uts46", "--no-tr46", "a"}, .err = "kavo: --uts46 " + no_tr46, .status = 1},
+      {.args = {"-d", "--no-tr46", "--url"}, .input = "a\n", .err = "kavo: --url " + no_tr46,
+       .status = 1},
+      {.args = {"--url", "--url"},
+       .err = rejected("kavo: `--url' option given more than once\n"),
+       .status = 1},
+      {.args = {"-d", "--url", "xn--bcher-kva.example", "r2---sn"},
+       .out = "b\u00FCcher.example\nr2---sn\n"},
+      {.args = {"-d", "--url", "xn--bcher-kva.example"},
+       .out = "b\xfc" "cher.example\n",
+       .locale = latin1_locale},
+      // As in decoding without them: a result that the locale's encoding
+      // cannot hold, input that is not in it.
+      {.args = {"-d", "--url", "xn--mxacd"},
+       .err = failure("decode", KAVO_ENCODING_ERROR),
+       .status = 1,
+       .locale = latin1_locale},
+      {.args = {"-d", "--url"}, .input = "b\xff\n", .err = failure("decode", KAVO_ICONV_FAIL),
+       .status = 1},
+      // Without --uts46 or --url decoding validates nothing, whatever else
+      // is given.
+      {.args = {"-d", "--no-check-hyphens", "--verify-dns-length", "xn--wca..com"},
+       .out = "\u00DC..com\n"},
+  };
+  for (const Case &c : cases) check(c);
+}
+
+// The code with which the library fails a lookup of name under flags, where
+// no standard fixes which code that is; that it fails, they do.
+int lookup_failure(const std::string &name, int flags) {
+  const int rc = kavo_lookup_u8(reinterpret_cast<const uint8_t *>(name.c_str()), nullptr, flags);
+  EXPECT_LT(rc, 0) << "the library passes the lookup of " << hex(name) << " under flags " << flags;
+  return rc;
+}
+
+// The code of the first label of name that fails the library's validation
+// for display under flags (one must).
+int label_failure(const std::string &name, int flags) {
+  int label_error = 0;
+  const int rc =
+      kavo_to_unicode_display_u8(reinterpret_cast<const uint8_t *>(name.c_str()), nullptr, flags,
+                                 &label_error);
+  EXPECT_EQ(rc, KAVO_OK) << hex(name);
+  EXPECT_LT(label_error, 0) << "the library passes every label of " << hex(name) << " under flags "
+                            << flags;
+  return label_error;
+}
+
+// What the flags of these options change reaches every lookup; under
+// --uts46 or --url decoding validates every label, and a name with a label
+// that fails is a failure like any other: its display form is not printed,
+// so that no script takes it for a validated name.
+TEST_F(Tool, Uts46OptionsChangeLookupsAndMakeDecodingValidate) {
+  const std::string long_label(64, 'a');
+  const Case cases[] = {
+      // Hosts of URLs: "--" in the third and fourth places, "-" at an end.
+      {.args = {"--url", "r2---sn-huoa-cvhl.googlevideo.com", "a\u2020--"},
+       .out = "r2---sn-huoa-cvhl.googlevideo.com\nxn--a---kp0a\n"},
+      {.args = {"--uts46", "r2---sn-huoa-cvhl.googlevideo.com"},
+       .err = failure("toAscii", lookup_failure("r2---sn-huoa-cvhl.googlevideo.com", KAVO_UTS46)),
+       .status = 1},
+      {.args = {"--uts46", "--no-check-hyphens", "r2---sn.-x-"}, .out = "r2---sn.-x-\n"},
+      // In the default mode, for labels in ASCII.
+      {.args = {"--no-check-hyphens", "r2---sn.-x-"}, .out = "r2---sn.-x-\n"},
+      // UTS #46 alone: a symbol that IDNA2008 disallows.
+      {.args = {"--uts46", "\U0001F600.com"}, .out = "xn--e28h.com\n"},
+      {.args = {"\U0001F600.com"}, .err = failure("toAscii", KAVO_DISALLOWED), .status = 1},
+      // Lengths under --uts46 only with --verify-dns-length; empty labels.
+      {.args = {"--uts46", long_label}, .out = long_label + "\n"},
+      {.args = {"--uts46", "--verify-dns-length", long_label},
+       .err = failure("toAscii", KAVO_TOO_BIG_LABEL),
+       .status = 1},
+      {.args = {"--verify-dns-length", "a.b.", "a..b"},
+       .out = "a.b.\n",
+       .err = failure("toAscii", KAVO_EMPTY_LABEL),
+       .status = 1},
+      // Decoding validates: labels mapped, a label that fails.
+      {.args = {"-d", "--uts46", "XN--BCHER-KVA.Example"}, .out = "b\u00FCcher.example\n"},
+      {.args = {"-d", "--url", "xn--wca.com"},
+       .err = failure("decode", label_failure("xn--wca.com", KAVO_URL)),
+       .status = 1},
+      {.args = {"-d", "--uts46", "--verify-dns-length", "a..b"},
+       .err = failure("decode", KAVO_EMPTY_LABEL),
+       .status = 1},
+      {.args = {"-k", "-d", "--url"},
+       .input = "xn--wca.com\nxn--tda\n",
+       .out = "\n\u00FC\n",
+       .err = failure_at(1, "decode", label_failure("xn--wca.com", KAVO_URL)),
+       .status = 1},
+      // A person is told which label failed, as after a lookup.
+      {.args = {"-d", "--uts46", "ok.ab--cd"},
+       .err = failure("decode", label_failure("ok.ab--cd", KAVO_UTS46)) +
+              "kavo: label 2 \"ab--cd\": \"--\" at byte 5: " +
+              kavo_strerror(label_failure("ok.ab--cd", KAVO_UTS46)) + "\n",
+       .status = 1,
+       .stderr_terminal = true},
+  };
+  for (const Case &c : cases) check(c);
+}
+
 TEST_F(Tool, DebugDumpsUnderUtf8AndLatin1) {
   const Case cases[] = {
       {.args = {"--debug", "ab"},
@@ -1031,17 +1204,20 @@ TEST(OptionParser, InitSetsEverythingToItsDefault) {
   const char *const *help = argspec_args_info_help;
   const char *helps[] = {a.help_help, a.version_help, a.decode_help, a.lookup_help,
                          a.register_help, a.tr46t_help, a.tr46nt_help, a.no_tr46_help,
-                         a.usestd3asciirules_help, a.no_alabelroundtrip_help, a.debug_help,
-                         a.quiet_help, a.keep_going_help};
+                         a.usestd3asciirules_help, a.no_alabelroundtrip_help, a.uts46_help,
+                         a.url_help, a.no_check_hyphens_help, a.verify_dns_length_help,
+                         a.debug_help, a.quiet_help, a.keep_going_help};
   for (size_t i = 0; i < std::size(helps); ++i) EXPECT_EQ(helps[i], help[i]) << i;
-  EXPECT_EQ(help[13], nullptr);
+  EXPECT_EQ(help[std::size(helps)], nullptr);
   uint32_t given[] = {a.help_given, a.version_given, a.decode_given, a.lookup_given,
                       a.register_given, a.tr46t_given, a.tr46nt_given, a.no_tr46_given,
-                      a.usestd3asciirules_given, a.no_alabelroundtrip_given, a.debug_given,
-                      a.quiet_given, a.keep_going_given};
+                      a.usestd3asciirules_given, a.no_alabelroundtrip_given, a.uts46_given,
+                      a.url_given, a.no_check_hyphens_given, a.verify_dns_length_given,
+                      a.debug_given, a.quiet_given, a.keep_going_given};
   for (uint32_t g : given) EXPECT_EQ(g, 0u);
   for (int flag : {a.tr46t_flag, a.tr46nt_flag, a.no_tr46_flag, a.usestd3asciirules_flag,
-                   a.no_alabelroundtrip_flag, a.debug_flag, a.quiet_flag, a.keep_going_flag})
+                   a.no_alabelroundtrip_flag, a.uts46_flag, a.url_flag, a.no_check_hyphens_flag,
+                   a.verify_dns_length_flag, a.debug_flag, a.quiet_flag, a.keep_going_flag})
     EXPECT_EQ(flag, 0);
   EXPECT_EQ(a.inputs, nullptr);
   EXPECT_EQ(a.inputs_num, 0u);
@@ -1068,15 +1244,16 @@ TEST(OptionParser, ParsesCountsFlagsAndStrings) {
   cmdline_parser_free(&a);  // a second release finds nothing to free
 
   // A new parse starts the scanner over.
-  Argv w({"prog", "-T", "--no-alabelroundtrip", "-k", "-N", "--usestd3asciirules", "--no-tr46",
-          "-l", "-r", "-V"});
+  Argv w({"prog", "-T", "--no-alabelroundtrip", "-k", "--verify-dns-length", "-N", "--url",
+          "--usestd3asciirules", "--no-check-hyphens", "--no-tr46", "--uts46", "-l", "-r", "-V"});
   ASSERT_EQ(cmdline_parser(w.argc(), w.argv(), &a), 0);
   EXPECT_EQ(dump_of(&a),
             "version\nlookup\nregister\ntr46t\ntr46nt\nno-tr46\nusestd3asciirules\n"
-            "no-alabelroundtrip\nkeep-going\n");
+            "no-alabelroundtrip\nuts46\nurl\nno-check-hyphens\nverify-dns-length\nkeep-going\n");
   EXPECT_EQ(a.tr46t_flag + a.tr46nt_flag + a.no_tr46_flag + a.usestd3asciirules_flag +
-                a.no_alabelroundtrip_flag + a.keep_going_flag,
-            6);
+                a.no_alabelroundtrip_flag + a.uts46_flag + a.url_flag + a.no_check_hyphens_flag +
+                a.verify_dns_length_flag + a.keep_going_flag,
+            10);
   cmdline_parser_free(&a);
 }
 
@@ -1207,6 +1384,14 @@ TEST(OptionParser, HelpAndVersionOfTheTable) {
             "      --no-tr46             Disable TR46 processing  (default=off)\n"
             "      --usestd3asciirules   Enable STD3 ASCII rules  (default=off)\n"
             "      --no-alabelroundtrip  Disable A-label roundtrip for lookups\n"
+            "                              (default=off)\n"
+            "      --uts46               Process by UTS #46 alone (no IDNA2008 rules)\n"
+            "                              (default=off)\n"
+            "      --url                 Process as in URLs: --uts46 --no-check-hyphens\n"
+            "                              (default=off)\n"
+            "      --no-check-hyphens    Allow hyphens at label ends and in places 3-4\n"
+            "                              (default=off)\n"
+            "      --verify-dns-length   Reject empty labels, too long labels and names\n"
             "                              (default=off)\n"
             "      --debug               Print debugging information  (default=off)\n"
             "      --quiet               Silent operation  (default=off)\n"

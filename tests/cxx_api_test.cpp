@@ -86,6 +86,10 @@ TEST(Flags, NamedConstantsHaveTheCValues) {
   static_assert(kavo::flags::use_std3_ascii_rules.bits() == KAVO_USE_STD3_ASCII_RULES);
   static_assert(kavo::flags::no_tr46.bits() == KAVO_NO_TR46);
   static_assert(kavo::flags::no_alabel_roundtrip.bits() == KAVO_NO_ALABEL_ROUNDTRIP);
+  static_assert(kavo::flags::uts46.bits() == KAVO_UTS46);
+  static_assert(kavo::flags::no_check_hyphens.bits() == KAVO_NO_CHECK_HYPHENS);
+  static_assert(kavo::flags::verify_dns_length.bits() == KAVO_VERIFY_DNS_LENGTH);
+  static_assert(kavo::flags::url == (kavo::flags::uts46 | kavo::flags::no_check_hyphens));
   static_assert(kavo::flags(KAVO_TRANSITIONAL) == kavo::flags::transitional);
 }
 
@@ -330,6 +334,62 @@ TEST(RegisterLabel, EitherOrBothFormsGiveTheALabel) {
     expect_result(kavo::register_label(u, a, c.flags), c.code, c.output,
                   (c.ulabel ? hex(*c.ulabel) : "(none)") + ", " +
                       (c.alabel ? hex(*c.alabel) : "(none)"));
+  }
+}
+
+// The display form, its label error, or the call's code, for failure messages.
+template <class String>
+std::string show(const kavo::result<kavo::basic_display_form<String>> &r) {
+  if (!r) return kavo::symbol(r.error());
+  return hex(std::string(r->text.begin(), r->text.end())) + " label error " +
+         kavo::symbol(r->label_error);
+}
+
+TEST(ToUnicodeDisplay, GivesTheFormAndTheCodeOfTheFirstLabelThatFailed) {
+  using kavo::errc;
+  using kavo::flags;
+  struct Case {
+    std::string input;
+    kavo::flags flags;
+    errc code;         // of the call
+    std::string text;  // the display form
+    bool valid;        // no label failed (else label_error holds some code)
+  };
+  const Case cases[] = {
+      {"xn--bcher-kva.example", {}, errc::ok, "bücher.example", true},
+      {"r2---sn.xn--tda", flags::url, errc::ok, "r2---sn.ü", true},
+      {"", flags::url, errc::ok, "", true},
+      // Mapped (capitals become small letters), every label validated; a
+      // label that fails stays as it was given, an A-label an A-label.
+      {"XN--BCHER-KVA.Example", flags::uts46, errc::ok, "bücher.example", true},
+      {"xn--wca.xn--tda", flags::url, errc::ok, "xn--wca.ü", false},
+      {"ab--cd.xn--tda", flags::uts46, errc::ok, "ab--cd.ü", false},
+      {"ab--cd.xn--tda", flags::url, errc::ok, "ab--cd.ü", true},
+      // Failures of the call: nothing to show.
+      {"\xFF.example", {}, errc::encoding_error, "", false},
+      {"a\0b"s, {}, errc::encoding_error, "", false},
+      {"a", flags::uts46 | flags::no_tr46, errc::invalid_flags, "", false},
+  };
+  for (const Case &c : cases) {
+    const auto r = kavo::to_unicode_display(c.input, c.flags);
+    const std::string what = hex(c.input) + " flags " + std::to_string(c.flags.bits()) + " gave " + show(r);
+    if (c.code != errc::ok) {
+      ASSERT_FALSE(r.has_value()) << what;
+      EXPECT_EQ(r.error(), c.code) << what;
+      continue;
+    }
+    ASSERT_TRUE(r.has_value()) << what;
+    EXPECT_EQ(r->text, c.text) << what;
+    EXPECT_EQ(r->valid(), c.valid) << what;
+    EXPECT_EQ(r->valid(), r->label_error == errc::ok) << what;
+    if (!c.valid) {
+      EXPECT_EQ(&r->label_error.category(), &kavo::category()) << what;
+      EXPECT_LT(r->label_error.value(), 0) << what;
+    }
+    // The char8_t form gives the same.
+    const kavo::result<kavo::u8display_form> wide =
+        kavo::to_unicode_display(std::u8string(c.input.begin(), c.input.end()), c.flags);
+    EXPECT_EQ(show(wide), show(r)) << what;
   }
 }
 
@@ -720,6 +780,7 @@ TEST(Memory, ThrowingStringAllocationLeaksNothing) {
   attempt([] { return kavo::register_label("bücherundzeitschriften", std::nullopt); });
   attempt([] { return kavo::to_unicode(U"xn--bcher-kva.example"); });
   attempt([] { return kavo::punycode_encode(U"bücherundzeitschriften"); });
+  attempt([] { return kavo::to_unicode_display("xn--bcher-kva.example.example"); });
   // Without the failure the same calls succeed.
   auto ok = kavo::to_ascii("bücher-und-zeitschriften.example");
   EXPECT_TRUE(ok.has_value()) << show(ok);
