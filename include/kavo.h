@@ -169,8 +169,6 @@ typedef enum {
 #define KAVO_UTS46 KAVO_UTS46
 #define KAVO_NO_CHECK_HYPHENS KAVO_NO_CHECK_HYPHENS
 #define KAVO_VERIFY_DNS_LENGTH KAVO_VERIFY_DNS_LENGTH
-/* The URL Standard's "domain to ASCII" (not strict): UTS #46 with
- * CheckHyphens false, no STD3 rules, no DNS length test. */
 /* The URL Standard's "domain to ASCII" when it is not strict:
  * non-transitional UTS #46 with CheckBidi and CheckJoiners, without the STD3
  * rules, CheckHyphens or VerifyDnsLength; an empty result fails

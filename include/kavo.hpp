@@ -606,11 +606,14 @@ struct diagnosis {
   std::size_t offset = 0;        // the bytes of the input that failed: the
   std::size_t length = 0;        // character, else the label
   char32_t codepoint = 0;        // the character that failed, else 0
+  std::size_t label_offset = 0;  // the bytes of the failing label
+  std::size_t label_length = 0;  // (0 and 0 when no label failed)
 };
 
 namespace detail {
 inline diagnosis from_c(int rc, const kavo_diagnosis &d) {
-  return {std::error_code(rc, category()), d.label, d.offset, d.length, d.codepoint};
+  return {std::error_code(rc, category()), d.label,        d.offset,      d.length,
+          d.codepoint,                       d.label_offset, d.label_length};
 }
 // A NUL byte at pos: the C interface would end the string there.
 inline diagnosis nul_at(std::size_t pos) {

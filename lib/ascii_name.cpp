@@ -190,8 +190,6 @@ struct ascii_name_steps {
   using failure = int;
   struct scratch {
     bool alabel = false;
-    tr46_label tr46;
-    ascii_label_buffer out;
   };
 
   uint8_t *name;
@@ -200,6 +198,10 @@ struct ascii_name_steps {
   const options &o;
   size_t word = 0;      // the word of the dot set being read
   uint64_t pending = 0;  // its dots not taken yet
+  // The findings and the re-encoding of the A-label being converted:
+  // validation and conversion of one label follow each other.
+  tr46_label tr46;
+  ascii_label_buffer out;
 
   size_t end_of(size_t) {
     while (pending == 0) {
@@ -221,12 +223,12 @@ struct ascii_name_steps {
     return true;
   }
   // Out of line, so that the loop over plain labels stays small.
-  [[gnu::noinline]] bool validate_alabel(std::span<const uint8_t> l, scratch &s, int &f) {
-    if (int rc = validate_label(l, o, &s.tr46); rc != KAVO_OK) {
+  [[gnu::noinline]] bool validate_alabel(std::span<const uint8_t> l, scratch &, int &f) {
+    if (int rc = validate_label(l, o, &tr46); rc != KAVO_OK) {
       f = rc;
       return false;
     }
-    f = s.tr46.check;
+    f = tr46.check;
     return true;
   }
   int convert(const label_place &p, scratch &s, size_t *n) {
@@ -234,12 +236,12 @@ struct ascii_name_steps {
     if (s.alabel && o.alabel_roundtrip) return convert_alabel(label(p), s);
     return !o.dns_lengths() || label_fits(*n) ? KAVO_OK : KAVO_TOO_BIG_LABEL;
   }
-  [[gnu::noinline]] int convert_alabel(std::span<const uint8_t> l, scratch &s) {
-    size_t out_len = s.out.size();
-    return validated_alabel_to_ascii(l, s.tr46, s.out.data(), &out_len, o);
+  [[gnu::noinline]] int convert_alabel(std::span<const uint8_t> l, scratch &) {
+    size_t out_len = out.size();
+    return validated_alabel_to_ascii(l, tr46, out.data(), &out_len, o);
   }
   int append(const label_place &p, const scratch &s, size_t n) {
-    if (s.alabel && o.alabel_roundtrip) std::memcpy(name + p.start, s.out.data(), n);
+    if (s.alabel && o.alabel_roundtrip) std::memcpy(name + p.start, out.data(), n);
     return KAVO_OK;
   }
   // No ASCII label holds a right-to-left character, and the A-labels of

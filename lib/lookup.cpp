@@ -36,15 +36,15 @@ template <class Char>
 struct lookup_steps {
   using failure = int;
   struct scratch {
-    tr46_label tr46;
+    // What UTS #46 validation found of this label (in tr46 below), when it
+    // ran on it.
+    const tr46_label *tr46 = nullptr;
     // UTS #46 alone: an ASCII label (or an A-label that decodes to ASCII)
-    // is its own conversion, copied straight from there.
+    // is its own conversion, copied straight from there; any other label is
+    // converted in place, at the end of the name.
     std::span<const uint32_t> same;
-    union {
-      ascii_label_buffer out;
-      long_label_buffer long_out;
-    };
-    scratch() {}
+    bool in_place = false;
+    ascii_label_buffer out;
   };
 
   std::span<const Char> name;
@@ -52,6 +52,9 @@ struct lookup_steps {
   domain_buffer &buf;
   size_t len = 0;
   bool bidi_domain = false;  // some label holds a right-to-left character
+  // The findings of the label being converted: validation and conversion
+  // of one label follow each other.
+  tr46_label tr46;
 
   std::span<const Char> label(const label_place &p) const {
     return name.subspan(p.start, p.end - p.start);
@@ -59,12 +62,13 @@ struct lookup_steps {
   size_t end_of(size_t start) const { return end_at_dot(name, start); }
   bool validate(const label_place &p, scratch &s, int &f) {
     if constexpr (std::is_same_v<Char, uint32_t>) {
-      if (int rc = validate_label(label(p), o, &s.tr46); rc != KAVO_OK) {
+      s.tr46 = &tr46;
+      if (int rc = validate_label(label(p), o, &tr46); rc != KAVO_OK) {
         f = rc;
         return false;
       }
-      f = s.tr46.check;
-      bidi_domain |= s.tr46.rtl;
+      f = tr46.check;
+      bidi_domain |= tr46.rtl;
     }
     return true;
   }
@@ -72,30 +76,37 @@ struct lookup_steps {
     if constexpr (std::is_same_v<Char, uint32_t>) {
       if (o.uts46_only()) return convert_uts46(p, s, n);
     }
+    // (No findings for the empty label after a final dot: it converts to
+    // nothing all the same.)
     *n = s.out.size();
-    return convert_label(label(p), o.uts46() ? &s.tr46 : nullptr, s.out.data(), n, o);
+    return convert_label(label(p), s.tr46, s.out.data(), n, o);
   }
   // UTS #46 section 4.2 step 2: a label that is ASCII after processing
   // stays as it is (within 63 bytes when the DNS lengths are tested); any
   // other becomes an A-label.
   int convert_uts46(const label_place &p, scratch &s, size_t *n) {
+    const bool alabel = s.tr46 != nullptr && s.tr46->alabel;
     const std::span<const uint32_t> processed =
-        s.tr46.alabel ? s.tr46.decoded_view() : std::span<const uint32_t>(label(p));
+        alabel ? s.tr46->decoded_view() : std::span<const uint32_t>(label(p));
     if (all_ascii(processed)) {
       s.same = processed;
       *n = processed.size();
       return !o.dns_lengths() || label_fits(*n) ? KAVO_OK : KAVO_TOO_BIG_LABEL;
     }
-    *n = s.long_out.size();
-    return uts46_label_to_ascii(processed, s.long_out.data(), n, o);
+    // The walk admits the label only when the name has room for it: it is
+    // written where it goes.
+    if (int rc = buf.reserve(len + sizeof(long_label_buffer) + 2); rc != KAVO_OK) return rc;
+    s.in_place = true;
+    *n = sizeof(long_label_buffer);
+    return uts46_label_to_ascii(processed, buf.data() + len, n, o);
   }
   int append(const label_place &p, const scratch &s, size_t n) {
     if (int rc = buf.reserve(len + n + 2); rc != KAVO_OK) return rc;
     if (!s.same.empty())
       std::transform(s.same.begin(), s.same.end(), buf.data() + len,
                      [](uint32_t c) { return static_cast<uint8_t>(c); });
-    else
-      std::memcpy(buf.data() + len, o.uts46_only() ? s.long_out.data() : s.out.data(), n);
+    else if (!s.in_place)
+      std::memcpy(buf.data() + len, s.out.data(), n);
     len += n;
     if (!p.last) buf[len++] = '.';
     return KAVO_OK;

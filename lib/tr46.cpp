@@ -256,6 +256,7 @@ template <class Char>
 int validate(std::span<const Char> label, const options &o, tr46_label *r) noexcept {
   r->check = KAVO_OK;
   r->has_facts = false;
+  r->long_decoded.reset();
   r->rtl = false;
   r->alabel = has_alabel_prefix(label);
   if (!r->alabel) {
@@ -280,14 +281,21 @@ int validate(std::span<const Char> label, const options &o, tr46_label *r) noexc
   const std::span<const uint8_t> bytes =
       punycode_bytes(label.subspan(alabel_prefix_len), local, heap, &rc);
   if (rc != KAVO_OK) return rc;
+  size_t count = r->decoded.size();
+  rc = punycode_decode_canonical(bytes.size(), reinterpret_cast<const char *>(bytes.data()), &count,
+                                 r->decoded.data(), &r->canonical);
   // A decoded label of more than 63 code points can pass only under UTS #46
   // alone (its length is not tested for display, or without
   // VerifyDnsLength); elsewhere the decoder's room ends it at once.
-  size_t count = o.uts46_only() ? r->decoded.size() : max_label_codepoints;
-  if (rc = punycode_decode_canonical(bytes.size(), reinterpret_cast<const char *>(bytes.data()),
-                                     &count, r->decoded.data(), &r->canonical);
-      rc != KAVO_OK)
-    return rc;
+  if (rc == KAVO_PUNYCODE_BIG_OUTPUT && o.uts46_only()) {
+    r->long_decoded.reset(
+        static_cast<uint32_t *>(std::malloc(max_long_label_codepoints * sizeof(uint32_t))));
+    if (!r->long_decoded) return KAVO_MALLOC;
+    count = max_long_label_codepoints;
+    rc = punycode_decode_canonical(bytes.size(), reinterpret_cast<const char *>(bytes.data()),
+                                   &count, r->long_decoded.get(), &r->canonical);
+  }
+  if (rc != KAVO_OK) return rc;
   r->decoded_len = count;
   r->check = check_with_facts(check_sets_for(o).uts46_alabel, r->decoded_view(), r, o);
   return KAVO_OK;

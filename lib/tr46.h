@@ -89,9 +89,14 @@ struct tr46_label {
   // character, which makes the name a Bidi domain name.
   bool rtl = false;
   size_t decoded_len = 0;
-  std::array<uint32_t, max_long_label_codepoints> decoded;
+  std::array<uint32_t, max_label_codepoints> decoded;
+  // UTS #46 alone: an A-label that decodes to more than 63 code points (up
+  // to max_long_label_codepoints) is held here instead.
+  owned<uint32_t> long_decoded;
 
-  std::span<const uint32_t> decoded_view() const { return {decoded.data(), decoded_len}; }
+  std::span<const uint32_t> decoded_view() const {
+    return {long_decoded ? long_decoded.get() : decoded.data(), decoded_len};
+  }
 };
 
 // UTS #46 section 4 steps 3 and 4 for one label (no dot in it), given as code

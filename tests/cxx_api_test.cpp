@@ -755,6 +755,11 @@ TEST(Diagnose, NamesTheLabelTheBytesAndTheCharacter) {
       EXPECT_EQ(d.code, kavo::to_ascii(*u, c.flags).error()) << what;
     }
   }
+  // The failing label's bytes come through as the C record gives them.
+  const kavo::diagnosis d = kavo::diagnose_lookup("a.b\u3002-c.d");
+  EXPECT_EQ(d.label, 2u);
+  EXPECT_EQ(d.label_offset, 6u);
+  EXPECT_EQ(d.label_length, 2u);
 }
 
 // ---- Memory -----------------------------------------------------------------------------
