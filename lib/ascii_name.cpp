@@ -119,18 +119,18 @@ bool map_ascii_bytes(const uint8_t *src, size_t n, uint8_t *name, dot_set *dots)
 // a digit, "-" or "." under the STD3 rules), KAVO_TOO_BIG_DOMAIN or KAVO_OK
 // in *rc, in that order of precedence, as UTS #46 processing finds them.
 bool map_ascii_name(const uint8_t *src, size_t n, uint8_t *name, size_t *m, dot_set *dots,
-                    const options &o, int *rc) {
+                    options o, int *rc) {
   if (n > max_mapped_codepoints) {
     bool disallowed = false;
     for (size_t j = 0; j < n; ++j) {
       if (src[j] >= 0x80) return false;
-      disallowed |= o.std3 && !ascii_is_valid(ascii_mapped(src[j]));
+      disallowed |= o.std3() && !ascii_is_valid(ascii_mapped(src[j]));
     }
     *rc = disallowed ? KAVO_DISALLOWED : KAVO_TOO_BIG_DOMAIN;
     return true;
   }
   if (!map_ascii_bytes(src, n, name, dots)) return false;
-  if (o.std3 && !std::all_of(name, name + n, [](uint8_t c) { return ascii_is_valid(c); })) {
+  if (o.std3() && !std::all_of(name, name + n, [](uint8_t c) { return ascii_is_valid(c); })) {
     *rc = KAVO_DISALLOWED;
     return true;
   }
@@ -195,7 +195,7 @@ struct ascii_name_steps {
   uint8_t *name;
   size_t size;
   const dot_set &dots;
-  const options &o;
+  options o;
   size_t word = 0;      // the word of the dot set being read
   uint64_t pending = 0;  // its dots not taken yet
   // The findings and the re-encoding of the A-label being converted:
@@ -219,7 +219,7 @@ struct ascii_name_steps {
     const std::span<const uint8_t> l = label(p);
     s.alabel = has_alabel_prefix(l);
     if (s.alabel) return validate_alabel(l, s, f);
-    f = o.check_hyphens ? check_hyphen_rules(l) : KAVO_OK;
+    f = o.check_hyphens() ? check_hyphen_rules(l) : KAVO_OK;
     return true;
   }
   // Out of line, so that the loop over plain labels stays small.
@@ -233,7 +233,7 @@ struct ascii_name_steps {
   }
   int convert(const label_place &p, scratch &s, size_t *n) {
     *n = p.end - p.start;
-    if (s.alabel && o.alabel_roundtrip) return convert_alabel(label(p), s);
+    if (s.alabel && o.alabel_roundtrip()) return convert_alabel(label(p), s);
     return !o.dns_lengths() || label_fits(*n) ? KAVO_OK : KAVO_TOO_BIG_LABEL;
   }
   [[gnu::noinline]] int convert_alabel(std::span<const uint8_t> l, scratch &) {
@@ -241,7 +241,7 @@ struct ascii_name_steps {
     return validated_alabel_to_ascii(l, tr46, out.data(), &out_len, o);
   }
   int append(const label_place &p, const scratch &s, size_t n) {
-    if (s.alabel && o.alabel_roundtrip) std::memcpy(name + p.start, out.data(), n);
+    if (s.alabel && o.alabel_roundtrip()) std::memcpy(name + p.start, out.data(), n);
     return KAVO_OK;
   }
   // No ASCII label holds a right-to-left character, and the A-labels of
@@ -263,7 +263,7 @@ bool holds_alabel(const uint8_t *name, size_t n) {
 
 }  // namespace
 
-bool lookup_ascii_name(const uint8_t *src, domain_buffer *buf, size_t *len, const options &o,
+bool lookup_ascii_name(const uint8_t *src, domain_buffer *buf, size_t *len, options o,
                        int *rc) noexcept {
   uint8_t *name = buf->data();
   const size_t length = std::strlen(reinterpret_cast<const char *>(src));
@@ -273,7 +273,7 @@ bool lookup_ascii_name(const uint8_t *src, domain_buffer *buf, size_t *len, cons
 #if defined(__SSE2__)
   // The masks know nothing of empty labels, and an empty name is no result
   // for UTS #46 alone.
-  if (!o.std3 && length < 64 && !o.verify_dns_length && (length > 0 || !o.uts46_only())) {
+  if (!o.std3() && length < 64 && !o.verify_dns_length() && (length > 0 || !o.uts46_only())) {
     const short_name verdict = short_ascii_name(src, length, name);
     if (verdict == short_name::not_ascii) return false;
     if (verdict == short_name::mapped) {

@@ -68,19 +68,19 @@ struct check_sets {
 // With CheckHyphens false the UTS #46 hyphen tests are left out; UTS #46
 // alone adds CheckJoiners (the CONTEXTJ rules of RFC 5892 Appendix A.1 and
 // A.2) and runs no conversion checks.
-constexpr check_sets check_sets_for(const options &o) noexcept {
-  const int lenient = o.std3 ? 0 : CHECK_STD3_LENIENT;
-  const int mode = o.transitional ? CHECK_TR46_TRANSITIONAL : CHECK_TR46_NONTRANSITIONAL;
+constexpr check_sets check_sets_for(options o) noexcept {
+  const int lenient = o.std3() ? 0 : CHECK_STD3_LENIENT;
+  const int mode = o.transitional() ? CHECK_TR46_TRANSITIONAL : CHECK_TR46_NONTRANSITIONAL;
   const int hyphens = CHECK_2HYPHEN | CHECK_HYPHEN_STARTEND;
-  const int uts46 = (checks_tr46 & ~(o.check_hyphens ? 0 : hyphens)) |
+  const int uts46 = (checks_tr46 & ~(o.check_hyphens() ? 0 : hyphens)) |
                     (o.uts46_only() ? CHECK_CONTEXTJ_RULE : 0) | lenient;
   check_sets s{};
   s.uts46_label = uts46 | mode;
   s.uts46_alabel = uts46 | CHECK_TR46_NONTRANSITIONAL;
-  if (!o.transitional && !o.uts46_only())
+  if (!o.transitional() && !o.uts46_only())
     s.conversion = checks_lookup | (o.uts46() ? CHECK_TR46_NONTRANSITIONAL : 0) | lenient;
-  s.conversion_after_uts46 =
-      s.conversion & ~(CHECK_NFC | CHECK_LEADING_COMBINING | (o.check_hyphens ? CHECK_2HYPHEN : 0));
+  s.conversion_after_uts46 = s.conversion & ~(CHECK_NFC | CHECK_LEADING_COMBINING |
+                                              (o.check_hyphens() ? CHECK_2HYPHEN : 0));
   return s;
 }
 

@@ -327,13 +327,13 @@ struct alabel_decoding {
 // checked, and its round trip proven.
 finding conversion_finding(const uint8_t *s, size_t n, size_t label, const traced_text &text,
                            size_t first, size_t last, byte_range whole, int code,
-                           const options &o) {
+                           options o) {
   const std::span<const uint32_t> cps = text.cps().subspan(first, last - first);
   const int checks = check_sets_for(o).conversion;
   if (!all_ascii(cps))
     return label_finding(s, n, label, text, first, whole, code,
                          conversion_site(cps, checks, code, true));
-  if (!o.alabel_roundtrip || !has_alabel_prefix(cps)) return about_label(code, label, whole);
+  if (!o.alabel_roundtrip() || !has_alabel_prefix(cps)) return about_label(code, label, whole);
   alabel_decoding d;
   if (cps.size() - alabel_prefix_len <= 4 * max_label_bytes) {
     std::array<char, 4 * max_label_bytes> bytes;
@@ -354,7 +354,7 @@ struct steps_without_uts46 {
 
   const uint8_t *s;
   size_t n;
-  const options &o;
+  options o;
 
   size_t end_of(size_t start) const { return end_at_dot(std::span(s, n), start); }
   static bool validate(const label_place &, scratch &, finding &) { return true; }
@@ -370,7 +370,7 @@ struct steps_without_uts46 {
       return r == KAVO_ENCODING_ERROR && rc == r ? finding{rc, p.index, bad, 0, whole}
                                                  : about_label(rc, p.index, whole);
     traced_text normalized;
-    const traced_text *t = o.nfc ? in_nfc(text, &normalized) : &text;
+    const traced_text *t = o.nfc() ? in_nfc(text, &normalized) : &text;
     if (t == nullptr) return about_label(rc, p.index, whole);
     return conversion_finding(s, n, p.index, *t, 0, t->size(), whole, rc, o);
   }
@@ -387,7 +387,7 @@ struct steps_without_uts46 {
 // finding that ends processing: ill-formed UTF-8, which wins wherever it
 // is, else the first disallowed character (under the STD3 rules, the
 // disallowed_STD3 statuses count as disallowed).
-bool map_traced(const uint8_t *s, size_t n, const options &o, traced_text *mapped, finding *stop,
+bool map_traced(const uint8_t *s, size_t n, options o, traced_text *mapped, finding *stop,
                 int code) {
   const size_t limit = o.dns_lengths() ? max_mapped_codepoints : SIZE_MAX;
   if (!mapped->reserve(std::min(limit, max_mapped_codepoints))) {
@@ -467,7 +467,7 @@ struct steps_with_uts46 {
   const uint8_t *s;
   size_t n;
   const traced_text &text;
-  const options &o;
+  options o;
   bool bidi_domain = false;
 
   std::span<const uint32_t> part(const label_place &p) const {
@@ -549,7 +549,7 @@ struct steps_with_uts46 {
   }
 };
 
-finding find_with_uts46(const uint8_t *s, size_t n, int code, const options &o) {
+finding find_with_uts46(const uint8_t *s, size_t n, int code, options o) {
   traced_text mapped;
   finding stop;
   if (!map_traced(s, n, o, &mapped, &stop, code)) return stop;

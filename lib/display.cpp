@@ -62,7 +62,7 @@ struct label_verdict {
 
 // Validates one label (no dot in it) of the mapped, normalised name, as the
 // options ask. r keeps an A-label's decoded form.
-label_verdict judge_label(std::span<const uint32_t> label, const options &o, tr46_label *r) {
+label_verdict judge_label(std::span<const uint32_t> label, options o, tr46_label *r) {
   label_verdict v;
   if (int rc = validate_label(label, o, r); rc != KAVO_OK) {
     v.code = rc;  // an A-label that does not decode
@@ -83,7 +83,7 @@ label_verdict judge_label(std::span<const uint32_t> label, const options &o, tr4
   return v;
 }
 
-int display(const uint8_t *src, uint8_t **dst, const options &o, int *label_error) {
+int display(const uint8_t *src, uint8_t **dst, options o, int *label_error) {
   tr46_domain d;
   if (int rc = map_domain(src, &d, o, mapping_for::display); rc != KAVO_OK) return rc;
   const std::span<const uint32_t> name(d.cps, d.len);
@@ -110,7 +110,7 @@ int display(const uint8_t *src, uint8_t **dst, const options &o, int *label_erro
     label_verdict v;
     if (label.empty()) {
       // VerifyDnsLength: no empty label but the root label after a final dot.
-      if (o.verify_dns_length && !(last && index > 0)) v.code = KAVO_EMPTY_LABEL;
+      if (o.verify_dns_length() && !(last && index > 0)) v.code = KAVO_EMPTY_LABEL;
     } else {
       v = judge_label(label, o, &r);
       if (v.code == KAVO_OK && bidi_domain && check_bidi_strict(v.unicode) != KAVO_OK)

@@ -69,7 +69,7 @@ struct alabel_input {
 // facts: what UTS #46 validation learned of cps, when it has checked them.
 template <class Char>
 int encode_label(std::span<const uint32_t> cps, int checks, const alabel_input<Char> *alabel,
-                 uint8_t *dst, size_t *dstlen, const options &o, const label_facts *facts = nullptr,
+                 uint8_t *dst, size_t *dstlen, options o, const label_facts *facts = nullptr,
                  bool canonical = false) {
   // Transitional processing runs no IDNA2008 test on the label (its set of
   // checks is empty).
@@ -96,7 +96,7 @@ int encode_label(std::span<const uint32_t> cps, int checks, const alabel_input<C
 
   if (alabel != nullptr)
     return alabel->same_as(dst, *dstlen) ? KAVO_OK : KAVO_ALABEL_ROUNDTRIP_FAILED;
-  if (!o.alabel_roundtrip) return KAVO_OK;
+  if (!o.alabel_roundtrip()) return KAVO_OK;
 
   // The encoder copies every ASCII code point, the decoder accepts only
   // letters, digits, "-" and "_": a U-label holding anything else (a space
@@ -107,8 +107,8 @@ int encode_label(std::span<const uint32_t> cps, int checks, const alabel_input<C
 
 // The code points of a U-label, normalised to NFC when asked for and needed
 // (as _kavo_utf8_to_codepoints does for UTF-8).
-int normalise_label(std::span<const uint32_t> *cps, owned<uint32_t> *hold, const options &o) {
-  if (!o.nfc || nfc_quick_check(cps->data(), cps->size())) return KAVO_OK;
+int normalise_label(std::span<const uint32_t> *cps, owned<uint32_t> *hold, options o) {
+  if (!o.nfc() || nfc_quick_check(cps->data(), cps->size())) return KAVO_OK;
   size_t n = 0;
   uint32_t *r = u32_normalize(UNINORM_NFC, cps->data(), cps->size(), nullptr, &n);
   if (r == nullptr) return conversion_failure(KAVO_NFC);
@@ -130,7 +130,7 @@ const label_facts *facts_of(const tr46_label *tr46) {
 template <class Char>
 int decoded_alabel_to_ascii(std::span<const uint32_t> decoded, std::span<const Char> label,
                             const tr46_label *validated, bool canonical, uint8_t *dst,
-                            size_t *dstlen, const options &o) {
+                            size_t *dstlen, options o) {
   if (!std::all_of(decoded.begin(), decoded.end(), is_scalar_value)) return KAVO_ENCODING_ERROR;
   const check_sets sets = check_sets_for(o);
   int checks = sets.conversion;
@@ -151,9 +151,9 @@ int decoded_alabel_to_ascii(std::span<const uint32_t> decoded, std::span<const C
 // its bytes (code points below U+0080 are narrowed to them first).
 template <class Char>
 int ascii_label_to_ascii(std::span<const Char> label, uint8_t *dst, size_t *dstlen,
-                         const options &o) {
+                         options o) {
   // Only the exact lower-case prefix marks an A-label here.
-  if (!o.alabel_roundtrip || !has_alabel_prefix(label))
+  if (!o.alabel_roundtrip() || !has_alabel_prefix(label))
     return copy_ascii_label(label, dst, dstlen);
   const std::span<const Char> part = label.subspan(alabel_prefix_len);
   std::array<char, domain_buffer_bytes> local;
@@ -184,7 +184,7 @@ int ascii_label_to_ascii(std::span<const Char> label, uint8_t *dst, size_t *dstl
 }  // namespace
 
 int uts46_label_to_ascii(std::span<const uint32_t> label, uint8_t *dst, size_t *dstlen,
-                         const options &o) noexcept {
+                         options o) noexcept {
   // The Punycode part holds a digit at least for each code point.
   if (label.size() > max_long_punycode_bytes || *dstlen < alabel_prefix_len)
     return KAVO_PUNYCODE_BIG_OUTPUT;
@@ -200,12 +200,12 @@ int uts46_label_to_ascii(std::span<const uint32_t> label, uint8_t *dst, size_t *
 }
 
 int codepoint_label_to_ascii(std::span<const uint32_t> label, const tr46_label *tr46, uint8_t *dst,
-                             size_t *dstlen, const options &o) noexcept {
+                             size_t *dstlen, options o) noexcept {
   if (o.uts46_only())
     return uts46_label_to_ascii(tr46 != nullptr && tr46->alabel ? tr46->decoded_view() : label, dst,
                                 dstlen, o);
   if (all_ascii(label)) {
-    if (tr46 != nullptr && tr46->alabel && o.alabel_roundtrip)
+    if (tr46 != nullptr && tr46->alabel && o.alabel_roundtrip())
       return decoded_alabel_to_ascii(tr46->decoded_view(), label, tr46, tr46->canonical, dst,
                                      dstlen, o);
     return ascii_label_to_ascii(label, dst, dstlen, o);
@@ -224,17 +224,17 @@ int codepoint_label_to_ascii(std::span<const uint32_t> label, const tr46_label *
 }
 
 int validated_alabel_to_ascii(std::span<const uint8_t> label, const tr46_label &tr46, uint8_t *dst,
-                              size_t *dstlen, const options &o) noexcept {
+                              size_t *dstlen, options o) noexcept {
   return decoded_alabel_to_ascii(tr46.decoded_view(), label, &tr46, tr46.canonical, dst, dstlen,
                                  o);
 }
 
 int label_to_ascii(const uint8_t *src, size_t len, uint8_t *dst, size_t *dstlen,
-                   const options &o) noexcept {
+                   options o) noexcept {
   if (_kavo_all_ascii(src, len))
     return ascii_label_to_ascii(std::span(src, len), dst, dstlen, o);
   codepoint_label cps;
-  if (int rc = utf8_to_label(src, len, &cps, o.nfc); rc != KAVO_OK) return rc;
+  if (int rc = utf8_to_label(src, len, &cps, o.nfc()); rc != KAVO_OK) return rc;
   const alabel_input<uint8_t> *no_alabel = nullptr;
   return encode_label({cps.cps, cps.n}, check_sets_for(o).conversion, no_alabel, dst, dstlen, o);
 }

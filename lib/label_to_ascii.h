@@ -25,24 +25,24 @@ using long_label_buffer = std::array<uint8_t, alabel_prefix_len + max_long_punyc
 // form): "xn--" and its Punycode, held to 63 bytes when the options test the
 // DNS lengths (KAVO_TOO_BIG_LABEL).
 int uts46_label_to_ascii(std::span<const uint32_t> label, uint8_t *dst, size_t *dstlen,
-                         const options &o) noexcept;
+                         options o) noexcept;
 
 // Converts one label of len UTF-8 bytes into dst; *dstlen holds the capacity
 // on entry and the bytes written on return. No terminator is written.
 int label_to_ascii(const uint8_t *src, size_t len, uint8_t *dst, size_t *dstlen,
-                   const options &o) noexcept;
+                   options o) noexcept;
 
 // The same for a label of code points. tr46: what UTS #46 validation found
 // for this label, when the label comes from the mapped domain (then it is in
 // NFC, and an A-label has been decoded and validated), or null. Under UTS #46
 // alone, tr46 is never null and the label is not ASCII, or is an A-label.
 int codepoint_label_to_ascii(std::span<const uint32_t> label, const tr46_label *tr46, uint8_t *dst,
-                             size_t *dstlen, const options &o) noexcept;
+                             size_t *dstlen, options o) noexcept;
 
 // An A-label of ASCII bytes that UTS #46 validation has decoded and
 // validated (tr46), converted the same way.
 int validated_alabel_to_ascii(std::span<const uint8_t> label, const tr46_label &tr46, uint8_t *dst,
-                              size_t *dstlen, const options &o) noexcept;
+                              size_t *dstlen, options o) noexcept;
 
 }  // namespace kavo::internal
 

@@ -20,11 +20,11 @@ namespace {
 
 // The label conversion of a label of bytes or of code points.
 int convert_label(std::span<const uint8_t> label, const tr46_label *, uint8_t *dst,
-                  size_t *dstlen, const options &o) {
+                  size_t *dstlen, options o) {
   return label_to_ascii(label.data(), label.size(), dst, dstlen, o);
 }
 int convert_label(std::span<const uint32_t> label, const tr46_label *tr46, uint8_t *dst,
-                  size_t *dstlen, const options &o) {
+                  size_t *dstlen, options o) {
   return codepoint_label_to_ascii(label, tr46, dst, dstlen, o);
 }
 
@@ -48,7 +48,7 @@ struct lookup_steps {
   };
 
   std::span<const Char> name;
-  const options &o;
+  options o;
   domain_buffer &buf;
   size_t len = 0;
   bool bidi_domain = false;  // some label holds a right-to-left character
@@ -135,7 +135,7 @@ struct lookup_steps {
 };
 
 template <class Char>
-int lookup_name(std::span<const Char> name, domain_buffer *buf, size_t *len, const options &o) {
+int lookup_name(std::span<const Char> name, domain_buffer *buf, size_t *len, options o) {
   lookup_steps<Char> steps{name, o, *buf};
   const int rc = walk_labels(name.size(), o, steps, len);
   if (buf->reserve(steps.len + 1) == KAVO_OK) (*buf)[steps.len] = 0;
@@ -146,27 +146,27 @@ int lookup_name(std::span<const Char> name, domain_buffer *buf, size_t *len, con
 // line, as is the lookup without UTS #46: the way of ASCII names through
 // lookup_into then sets up no working storage of theirs.
 [[gnu::noinline]] int lookup_mapped_utf8(const uint8_t *src, domain_buffer *buf, size_t *len,
-                                         const options &o) {
+                                         options o) {
   tr46_domain d;
   if (int rc = map_domain(src, &d, o); rc != KAVO_OK) return rc;
   return lookup_name(std::span<const uint32_t>(d.cps, d.len), buf, len, o);
 }
 
 [[gnu::noinline]] int lookup_utf8_labels(const uint8_t *src, domain_buffer *buf, size_t *len,
-                                         const options &o) {
+                                         options o) {
   return lookup_name(std::span(src, std::strlen(reinterpret_cast<const char *>(src))), buf, len, o);
 }
 
 }  // namespace
 
-int lookup_into(const uint8_t *src, domain_buffer *buf, size_t *len, const options &o) noexcept {
+int lookup_into(const uint8_t *src, domain_buffer *buf, size_t *len, options o) noexcept {
   if (!o.uts46()) return lookup_utf8_labels(src, buf, len, o);
   if (int rc; lookup_ascii_name(src, buf, len, o, &rc)) return rc;
   return lookup_mapped_utf8(src, buf, len, o);
 }
 
 int lookup_codepoints_into(std::span<const uint32_t> src, domain_buffer *buf, size_t *len,
-                           const options &o) noexcept {
+                           options o) noexcept {
   if (!o.uts46()) return lookup_name(src, buf, len, o);
   tr46_domain d;
   if (int rc = map_domain(src, &d, o); rc != KAVO_OK) return rc;

@@ -88,17 +88,17 @@ inline std::string_view text_of(const domain_buffer &buf, size_t len) {
 // (ascii_name.cpp), when they are all ASCII: true with the lookup's code in
 // *rc (and on success its length in *len); false, with nothing stored, when
 // a byte is 0x80 or above.
-bool lookup_ascii_name(const uint8_t *src, domain_buffer *buf, size_t *len, const options &o,
+bool lookup_ascii_name(const uint8_t *src, domain_buffer *buf, size_t *len, options o,
                        int *rc) noexcept;
 
 // kavo_lookup_u8 without the null test, the flags check and the final copy:
 // converts a non-null src into buf (zero terminated) and stores the length in
 // *len. Nothing is stored on failure except into buf.
-int lookup_into(const uint8_t *src, domain_buffer *buf, size_t *len, const options &o) noexcept;
+int lookup_into(const uint8_t *src, domain_buffer *buf, size_t *len, options o) noexcept;
 // The same for a name of code points that are all scalar values, none of them
 // zero: the result of lookup_into on its UTF-8 form.
 int lookup_codepoints_into(std::span<const uint32_t> src, domain_buffer *buf, size_t *len,
-                           const options &o) noexcept;
+                           options o) noexcept;
 
 }  // namespace kavo::internal
 

@@ -13,7 +13,7 @@ namespace kavo::internal {
 // Rejects contradictory flag combinations and adds KAVO_NONTRANSITIONAL when
 // no UTS #46 mode is chosen. Returns KAVO_OK or KAVO_INVALID_FLAGS; on
 // failure the word is left unchanged.
-inline int check_flags(int *flags) noexcept {
+constexpr int check_flags(int *flags) noexcept {
   const int f = *flags;
   if ((f & KAVO_TRANSITIONAL) && (f & KAVO_NONTRANSITIONAL)) return KAVO_INVALID_FLAGS;
   if ((f & (KAVO_TRANSITIONAL | KAVO_NONTRANSITIONAL)) && (f & KAVO_NO_TR46))
@@ -26,47 +26,52 @@ inline int check_flags(int *flags) noexcept {
 
 // How a name is processed before its labels are converted.
 enum class processing : uint8_t {
-  uts46_then_idna2008,  // UTS #46 mapping and validation, then the IDNA2008 label rules
-  idna2008,             // KAVO_NO_TR46: the IDNA2008 label rules on the labels as given
-  uts46,                // KAVO_UTS46: UTS #46 processing exactly as the standard defines it
+  uts46_then_idna2008 = 0,  // UTS #46 mapping and validation, then the IDNA2008 label rules
+  idna2008 = 1,             // KAVO_NO_TR46: the IDNA2008 label rules on the labels as given
+  uts46 = 2,                // KAVO_UTS46: UTS #46 processing exactly as the standard defines it
 };
 
-// What a conversion was asked to do.
-struct options {
-  processing mode = processing::uts46_then_idna2008;
-  bool transitional = false;     // UTS #46 Transitional_Processing
-  bool std3 = false;             // UTS #46 UseSTD3ASCIIRules
-  bool nfc = false;              // U-labels are normalised to NFC before the checks
-  bool alabel_roundtrip = true;  // an A-label is decoded, checked and re-encoded
-  bool check_hyphens = true;     // UTS #46 CheckHyphens
-  bool verify_dns_length = false;  // UTS #46 VerifyDnsLength, as asked for
+// What a conversion was asked to do: the checked flag word, read only
+// through the named questions below. (Every lookup starts by resolving it:
+// the record is the word itself, so that costs no more than the check.)
+class options {
+ public:
+  // The flags check, then the record for the flag word. On failure (only
+  // KAVO_INVALID_FLAGS) nothing is stored.
+  friend int resolve_options(int flags, options *out) noexcept {
+    if (check_flags(&flags) != KAVO_OK) return KAVO_INVALID_FLAGS;
+    out->word_ = static_cast<unsigned>(flags);
+    return KAVO_OK;
+  }
+
+  constexpr processing mode() const {
+    return has(KAVO_NO_TR46) ? processing::idna2008
+           : has(KAVO_UTS46) ? processing::uts46
+                             : processing::uts46_then_idna2008;
+  }
+  constexpr bool transitional() const { return has(KAVO_TRANSITIONAL); }  // Transitional_Processing
+  constexpr bool std3() const { return has(KAVO_USE_STD3_ASCII_RULES); }  // UseSTD3ASCIIRules
+  // U-labels are normalised to NFC before the checks.
+  constexpr bool nfc() const { return has(KAVO_NORMALIZE_NFC); }
+  // An A-label is decoded, checked and re-encoded.
+  constexpr bool alabel_roundtrip() const { return !has(KAVO_NO_ALABEL_ROUNDTRIP); }
+  constexpr bool check_hyphens() const { return !has(KAVO_NO_CHECK_HYPHENS); }  // CheckHyphens
+  // VerifyDnsLength, as asked for.
+  constexpr bool verify_dns_length() const { return has(KAVO_VERIFY_DNS_LENGTH); }
 
   // UTS #46 processing runs (in either of its modes).
-  constexpr bool uts46() const { return mode != processing::idna2008; }
+  constexpr bool uts46() const { return !has(KAVO_NO_TR46); }
   // UTS #46 exactly, without the IDNA2008 rules on top.
-  constexpr bool uts46_only() const { return mode == processing::uts46; }
+  constexpr bool uts46_only() const { return has(KAVO_UTS46); }
   // The DNS limits on the lengths of labels and names apply: always but in
   // UTS #46 mode without VerifyDnsLength.
-  constexpr bool dns_lengths() const { return !uts46_only() || verify_dns_length; }
-};
+  constexpr bool dns_lengths() const { return !uts46_only() || verify_dns_length(); }
 
-// The flags check, then the record for the flag word. On failure (only
-// KAVO_INVALID_FLAGS) nothing is stored.
-inline int resolve_options(int flags, options *out) noexcept {
-  if (check_flags(&flags) != KAVO_OK) return KAVO_INVALID_FLAGS;
-  options o;
-  o.mode = (flags & KAVO_NO_TR46)  ? processing::idna2008
-           : (flags & KAVO_UTS46) ? processing::uts46
-                                  : processing::uts46_then_idna2008;
-  o.transitional = (flags & KAVO_TRANSITIONAL) != 0;
-  o.std3 = (flags & KAVO_USE_STD3_ASCII_RULES) != 0;
-  o.nfc = (flags & KAVO_NORMALIZE_NFC) != 0;
-  o.alabel_roundtrip = (flags & KAVO_NO_ALABEL_ROUNDTRIP) == 0;
-  o.check_hyphens = (flags & KAVO_NO_CHECK_HYPHENS) == 0;
-  o.verify_dns_length = (flags & KAVO_VERIFY_DNS_LENGTH) != 0;
-  *out = o;
-  return KAVO_OK;
-}
+ private:
+  constexpr bool has(int flag) const { return (word_ & static_cast<unsigned>(flag)) != 0; }
+
+  unsigned word_ = KAVO_NONTRANSITIONAL;  // the default lookup's word, completed
+};
 
 }  // namespace kavo::internal
 

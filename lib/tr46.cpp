@@ -58,7 +58,7 @@ struct codepoint_source {
 // goes to *total; KAVO_TOO_BIG_DOMAIN when it passes the limit.
 template <class Source>
 int map_from(Source src, uint32_t *mapped, size_t limit, size_t *total, tr46_domain *d,
-             const options &o, mapping_for purpose) noexcept {
+             options o, mapping_for purpose) noexcept {
   const bool keep_disallowed = purpose == mapping_for::display;
   size_t m = 0;  // code points the mapping produces, also past the limit
   bool ascii = true;
@@ -92,7 +92,7 @@ int map_from(Source src, uint32_t *mapped, size_t limit, size_t *total, tr46_dom
     if (c < 0x80) {
       if (ascii_is_upper(c)) {
         keep(c + ('a' - 'A'));
-      } else if (ascii_is_valid(c) || !o.std3 || keep_disallowed) {
+      } else if (ascii_is_valid(c) || !o.std3() || keep_disallowed) {
         keep(c);
       } else {
         return disallowed();  // disallowed_STD3_valid under the STD3 rules
@@ -170,7 +170,7 @@ int map_from(Source src, uint32_t *mapped, size_t limit, size_t *total, tr46_dom
 // Maps into the domain's own array; a domain that outgrows it is mapped
 // again into one of its length, when the options do not test the lengths.
 template <class Source>
-int map_any(Source src, tr46_domain *d, const options &o, mapping_for purpose) noexcept {
+int map_any(Source src, tr46_domain *d, options o, mapping_for purpose) noexcept {
   size_t total = 0;
   const int rc = map_from(src, d->mapped.data(), max_mapped_codepoints, &total, d, o, purpose);
   if (rc != KAVO_TOO_BIG_DOMAIN || (o.dns_lengths() && purpose == mapping_for::lookup)) return rc;
@@ -180,12 +180,12 @@ int map_any(Source src, tr46_domain *d, const options &o, mapping_for purpose) n
   return map_from(src, d->mapped_heap.get(), total, &total, d, o, purpose);
 }
 
-int map_domain(const uint8_t *domain, tr46_domain *d, const options &o,
+int map_domain(const uint8_t *domain, tr46_domain *d, options o,
                mapping_for purpose) noexcept {
   return map_any(utf8_source{domain}, d, o, purpose);
 }
 
-int map_domain(std::span<const uint32_t> domain, tr46_domain *d, const options &o) noexcept {
+int map_domain(std::span<const uint32_t> domain, tr46_domain *d, options o) noexcept {
   return map_any(codepoint_source{domain.data(), domain.data() + domain.size()}, d, o,
                  mapping_for::lookup);
 }
@@ -245,7 +245,7 @@ std::span<const uint8_t> punycode_bytes(std::span<const uint32_t> part,
 // whether the label holds a right-to-left character (RFC 5893 section 1.4),
 // which UTS #46 alone asks of every label for CheckBidi.
 int check_with_facts(int checks, std::span<const uint32_t> label, tr46_label *r,
-                     const options &o) {
+                     options o) {
   r->facts = find_label_facts(checks, label);
   r->has_facts = true;
   r->rtl = o.uts46_only() && r->facts.rtl_candidate && has_rtl_character(label);
@@ -253,7 +253,7 @@ int check_with_facts(int checks, std::span<const uint32_t> label, tr46_label *r,
 }
 
 template <class Char>
-int validate(std::span<const Char> label, const options &o, tr46_label *r) noexcept {
+int validate(std::span<const Char> label, options o, tr46_label *r) noexcept {
   r->check = KAVO_OK;
   r->has_facts = false;
   r->long_decoded.reset();
@@ -303,10 +303,10 @@ int validate(std::span<const Char> label, const options &o, tr46_label *r) noexc
 
 }  // namespace
 
-int validate_label(std::span<const uint32_t> label, const options &o, tr46_label *r) noexcept {
+int validate_label(std::span<const uint32_t> label, options o, tr46_label *r) noexcept {
   return validate(label, o, r);
 }
-int validate_label(std::span<const uint8_t> label, const options &o, tr46_label *r) noexcept {
+int validate_label(std::span<const uint8_t> label, options o, tr46_label *r) noexcept {
   return validate(label, o, r);
 }
 

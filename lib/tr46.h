@@ -34,13 +34,13 @@ constexpr uint32_t ascii_mapped(uint32_t c) { return ascii_is_upper(c) ? c + ('a
 // write its replacement, drop it, or stop. Under the STD3 rules the two STD3
 // statuses are disallowed.
 enum class mapping_action { keep, replace, drop, disallowed };
-constexpr mapping_action mapping_action_of(unsigned status, const options &o) {
+constexpr mapping_action mapping_action_of(unsigned status, options o) {
   if (status & TR46_VALID) return mapping_action::keep;
   if (status & TR46_MAPPED) return mapping_action::replace;
   if (status & TR46_IGNORED) return mapping_action::drop;
-  if (status & TR46_DEVIATION) return o.transitional ? mapping_action::replace : mapping_action::keep;
-  if ((status & TR46_STD3_VALID) && !o.std3) return mapping_action::keep;
-  if ((status & TR46_STD3_MAPPED) && !o.std3) return mapping_action::replace;
+  if (status & TR46_DEVIATION) return o.transitional() ? mapping_action::replace : mapping_action::keep;
+  if ((status & TR46_STD3_VALID) && !o.std3()) return mapping_action::keep;
+  if ((status & TR46_STD3_MAPPED) && !o.std3()) return mapping_action::replace;
   return mapping_action::disallowed;
 }
 
@@ -68,10 +68,10 @@ struct tr46_domain {
 // For display (UTS #46 section 4.2 ToUnicode), a disallowed code point is
 // kept for the label's validation to refuse, and no length is tested.
 enum class mapping_for { lookup, display };
-int map_domain(const uint8_t *domain, tr46_domain *d, const options &o,
+int map_domain(const uint8_t *domain, tr46_domain *d, options o,
                mapping_for purpose = mapping_for::lookup) noexcept;
 // The same for code points that are all scalar values (no zero among them).
-int map_domain(std::span<const uint32_t> domain, tr46_domain *d, const options &o) noexcept;
+int map_domain(std::span<const uint32_t> domain, tr46_domain *d, options o) noexcept;
 
 // What UTS #46 section 4 steps 3 and 4 found out about one label.
 struct tr46_label {
@@ -103,8 +103,8 @@ struct tr46_label {
 // points of the normalised domain or as the bytes of a mapped ASCII domain.
 // Returns a code that ends processing at once (the A-label does not decode),
 // else KAVO_OK with the findings in *r.
-int validate_label(std::span<const uint32_t> label, const options &o, tr46_label *r) noexcept;
-int validate_label(std::span<const uint8_t> label, const options &o, tr46_label *r) noexcept;
+int validate_label(std::span<const uint32_t> label, options o, tr46_label *r) noexcept;
+int validate_label(std::span<const uint8_t> label, options o, tr46_label *r) noexcept;
 
 // _kavo_check_label for a label of code points below U+0080 (or of ASCII
 // bytes) and a check set of the UTS #46 kind (the bits of checks_tr46, the

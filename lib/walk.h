@@ -63,7 +63,7 @@ constexpr int failure_code(int code) noexcept { return code; }
 // label, and the name is not; UTS #46 alone refuses an empty result. On
 // success the name's length is stored in *length.
 template <class Steps>
-typename Steps::failure walk_labels(size_t size, const options &o, Steps &steps,
+typename Steps::failure walk_labels(size_t size, options o, Steps &steps,
                                     size_t *length) {
   using failure = typename Steps::failure;
   const bool uts46 = o.uts46();
@@ -85,7 +85,7 @@ typename Steps::failure walk_labels(size_t size, const options &o, Steps &steps,
       conversion = steps.convert(place, scratch, &n);
       if (failure_code(conversion) == KAVO_OK) {
         const bool root = place.last && place.index > 0;  // the label after a final dot
-        if (o.verify_dns_length && n == 0 && !root) {
+        if (o.verify_dns_length() && n == 0 && !root) {
           conversion = steps.failed(place, KAVO_EMPTY_LABEL);
         } else if (o.dns_lengths() && name_length + n > max_name_bytes(n == 0 && place.last)) {
           conversion = steps.failed(place, KAVO_TOO_BIG_DOMAIN);

@@ -56,7 +56,7 @@ struct validation_steps {
   using failure = int;
   struct scratch {};
   std::span<const uint32_t> name;
-  const options &o;
+  options o;
   size_t end_of(size_t start) const { return end_at_dot(name, start); }
   bool validate(const label_place &p, scratch &, int &f) const {
     tr46_label r;
