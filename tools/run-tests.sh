@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite twice: a normal build, with the Python
 # module, and a build with AddressSanitizer and UndefinedBehaviorSanitizer
-# that stops at the first error and reports leaks. Then the threads test under ThreadSanitizer, and
-# each libFuzzer target for a minute (KAVO_FUZZ_SECONDS) under ASan and UBSan.
+# that stops at the first error and reports leaks. Then the threads test
+# under ThreadSanitizer, and each libFuzzer target for a minute
+# (KAVO_FUZZ_SECONDS) under ASan and UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
