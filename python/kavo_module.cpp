@@ -383,11 +383,41 @@ py::tuple to_unicode_display(py::handle name, int flags) {
 constexpr std::size_t batch_names = 512;
 constexpr std::size_t batch_bytes = 1 << 20;  // UTF-8 encoded here, per batch
 
+// The items of an iterable one at a time: a list or a tuple by index, with
+// its length read anew each time, anything else through its iterator.
+class item_source {
+ public:
+  explicit item_source(py::handle names) {
+    if (PyList_CheckExact(names.ptr()) || PyTuple_CheckExact(names.ptr())) {
+      sequence_ = py::reinterpret_borrow<py::object>(names);
+    } else {
+      PyObject *iterator = PyObject_GetIter(names.ptr());
+      if (iterator == nullptr) throw py::error_already_set();
+      iterator_ = py::reinterpret_steal<py::object>(iterator);
+    }
+  }
+
+  // A new reference, or null at the end or on an error (then set).
+  PyObject *next() {
+    if (!sequence_) return PyIter_Next(iterator_.ptr());
+    if (next_ >= PySequence_Fast_GET_SIZE(sequence_.ptr())) return nullptr;
+    PyObject *item = PySequence_Fast_GET_ITEM(sequence_.ptr(), next_++);
+    Py_INCREF(item);
+    return item;
+  }
+
+ private:
+  py::object sequence_, iterator_;
+  Py_ssize_t next_ = 0;
+};
+
 struct batch {
   std::vector<py::object> items;
   std::vector<input> inputs;
   std::vector<int> codes;
+  std::vector<std::size_t> result_offsets, result_sizes;
   std::string arena;
+  // The results one after the other, each with the room the largest needs.
   std::unique_ptr<char[]> out{new char[batch_names * KAVO_LOOKUP_BUF_SIZE]};
 
   void clear() {
@@ -396,16 +426,25 @@ struct batch {
     arena.clear();
   }
 
-  char *result(std::size_t i) { return out.get() + i * KAVO_LOOKUP_BUF_SIZE; }
+  const char *result(std::size_t i) const { return out.get() + result_offsets[i]; }
 
   // Without the GIL: touches no Python object.
   void convert(int flags) {
-    codes.assign(inputs.size(), KAVO_OK);
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
+    std::size_t n = inputs.size();
+    codes.assign(n, KAVO_OK);
+    result_offsets.assign(n, 0);
+    result_sizes.assign(n, 0);
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < n; ++i) {
       if (inputs[i].state != input_state::ready) continue;
+      char *dst = out.get() + used;
       codes[i] = kavo_lookup_u8_buf(reinterpret_cast<const std::uint8_t *>(inputs[i].data),
-                                    reinterpret_cast<std::uint8_t *>(result(i)),
-                                    KAVO_LOOKUP_BUF_SIZE, flags);
+                                    reinterpret_cast<std::uint8_t *>(dst), KAVO_LOOKUP_BUF_SIZE,
+                                    flags);
+      if (codes[i] != KAVO_OK) continue;
+      result_offsets[i] = used;
+      result_sizes[i] = std::strlen(dst);
+      used += result_sizes[i] + 1;
     }
   }
 };
@@ -422,9 +461,7 @@ py::list lookup_many(py::handle names, int flags, const std::string &errors) {
   if (PyUnicode_Check(names.ptr()) || PyBytes_Check(names.ptr()))
     throw py::type_error("lookup_many() takes an iterable of names, not a single " +
                          type_name(names.ptr()) + "; use lookup() for one name");
-  PyObject *iterator = PyObject_GetIter(names.ptr());
-  if (iterator == nullptr) throw py::error_already_set();
-  py::object it = py::reinterpret_steal<py::object>(iterator);
+  item_source source(names);
 
   py::list results;
   batch b;
@@ -432,7 +469,7 @@ py::list lookup_many(py::handle names, int flags, const std::string &errors) {
   for (bool more = true; more;) {
     b.clear();
     while (b.items.size() < batch_names && b.arena.size() < batch_bytes) {
-      PyObject *item = PyIter_Next(iterator);
+      PyObject *item = source.next();
       if (item == nullptr) {
         if (PyErr_Occurred()) throw py::error_already_set();
         more = false;
@@ -450,16 +487,15 @@ py::list lookup_many(py::handle names, int flags, const std::string &errors) {
     for (std::size_t i = 0; i < b.inputs.size(); ++i) {
       const input &in = b.inputs[i];
       PyObject *item = b.items[i].ptr();
-      py::int_ index(first + static_cast<Py_ssize_t>(i));
+      auto index = [&] { return py::int_(first + static_cast<Py_ssize_t>(i)); };
       PyObject *result = nullptr;
       switch (in.state) {
         case input_state::ready:
           if (b.codes[i] == KAVO_OK) {
-            const char *s = b.result(i);
-            result = ascii_str(s, std::strlen(s), item);
+            result = ascii_str(b.result(i), b.result_sizes[i], item);
             if (result == nullptr) throw py::error_already_set();
           } else if (!errors_none || b.codes[i] == KAVO_MALLOC) {
-            raise_failure(b.codes[i], item, lookup_diagnosis(in, flags), index);
+            raise_failure(b.codes[i], item, lookup_diagnosis(in, flags), index());
           }
           break;
         case input_state::none:
@@ -470,7 +506,7 @@ py::list lookup_many(py::handle names, int flags, const std::string &errors) {
                                " must be str or bytes, not " + type_name(item));
         case input_state::bad_char:
           if (!errors_none)
-            raise_failure(KAVO_ENCODING_ERROR, item, bad_char_diagnosis(in), index,
+            raise_failure(KAVO_ENCODING_ERROR, item, bad_char_diagnosis(in), index(),
                           bad_char_detail(in));
           break;
       }
