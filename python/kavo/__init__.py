@@ -73,7 +73,7 @@ _FIELDS = [
     ("length", int),
     ("codepoint", "int | None"),
     ("span", "tuple[int, int]"),
-] + [(field, "int | None") for field in _kavo.diagnosis_fields()]
+] + [(field, "int | None", _dataclasses.field(default=None)) for field in _kavo.diagnosis_fields()]
 
 Diagnosis = _dataclasses.make_dataclass("Diagnosis", _FIELDS, frozen=True)
 Diagnosis.__module__ = __name__
