@@ -12,6 +12,7 @@
 
 #include <kavo.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -67,26 +68,48 @@ struct input {
 
 constexpr bool is_surrogate(std::uint32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
-// Appends the UTF-8 form of n code points of one str kind to out; stops at
-// the first NUL or surrogate and records it in in.
+// Growing storage for the UTF-8 forms of names, written in place.
+class utf8_arena {
+ public:
+  std::size_t size() const { return size_; }
+  const char *data() const { return data_.get(); }
+  void clear() { size_ = 0; }
+
+  // Room for n more bytes after the current end; commit() what was written.
+  char *room(std::size_t n) {
+    if (capacity_ - size_ < n) {
+      std::size_t capacity = std::max(size_ + n, 2 * capacity_);
+      std::unique_ptr<char[]> data(new char[capacity]);
+      if (size_ != 0) std::memcpy(data.get(), data_.get(), size_);
+      data_ = std::move(data);
+      capacity_ = capacity;
+    }
+    return data_.get() + size_;
+  }
+  void commit(std::size_t n) { size_ += n; }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0, capacity_ = 0;
+};
+
+// Appends the UTF-8 form of n code points of one str kind, and a NUL, to
+// out; stops at the first NUL or surrogate and records it in in.
 template <typename Char>
-bool append_utf8(const Char *p, Py_ssize_t n, std::string &out, input &in) {
-  std::size_t start = out.size();
-  out.resize(start + static_cast<std::size_t>(n) * (sizeof(Char) == 1 ? 2 : sizeof(Char) == 2 ? 3 : 4) + 1);
-  auto *w = reinterpret_cast<unsigned char *>(out.data() + start);
-  auto *const begin = w;
+bool append_utf8(const Char *p, Py_ssize_t n, utf8_arena &out, input &in) {
+  constexpr std::size_t most = sizeof(Char) == 1 ? 2 : sizeof(Char) == 2 ? 3 : 4;
+  auto *const begin = reinterpret_cast<unsigned char *>(out.room(static_cast<std::size_t>(n) * most + 1));
+  unsigned char *w = begin;
   for (Py_ssize_t i = 0; i < n; ++i) {
     std::uint32_t c = p[i];
-    if (c == 0 || is_surrogate(c)) {
+    if (c < 0x80 && c != 0) {
+      *w++ = static_cast<unsigned char>(c);
+    } else if (c == 0 || is_surrogate(c)) {
       in.state = input_state::bad_char;
       in.char_index = i;
       in.byte_offset = static_cast<std::size_t>(w - begin);
       in.bad_codepoint = c;
-      out.resize(start);
       return false;
-    }
-    if (c < 0x80) {
-      *w++ = static_cast<unsigned char>(c);
     } else if (c < 0x800) {
       *w++ = static_cast<unsigned char>(0xC0 | (c >> 6));
       *w++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
@@ -101,8 +124,8 @@ bool append_utf8(const Char *p, Py_ssize_t n, std::string &out, input &in) {
       *w++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
     }
   }
-  *w = 0;
-  out.resize(start + static_cast<std::size_t>(w - begin) + 1);  // keeps the terminator
+  *w++ = 0;
+  out.commit(static_cast<std::size_t>(w - begin));  // with the terminator
   return true;
 }
 
@@ -110,7 +133,7 @@ bool append_utf8(const Char *p, Py_ssize_t n, std::string &out, input &in) {
 // into arena (resolve() points data there once the arena stops growing).
 // Needs the GIL; raises nothing (a Python error only on a failed string
 // representation, which it leaves set and reports as false).
-bool take_input(PyObject *obj, std::string &arena, input &in) {
+bool take_input(PyObject *obj, utf8_arena &arena, input &in) {
   if (PyUnicode_Check(obj)) {
 #if PY_VERSION_HEX < 0x030C0000
     if (PyUnicode_READY(obj) < 0) return false;
@@ -159,13 +182,13 @@ bool take_input(PyObject *obj, std::string &arena, input &in) {
   return true;
 }
 
-void resolve(const std::string &arena, input &in) {
+void resolve(const utf8_arena &arena, input &in) {
   if (in.arena_offset != SIZE_MAX) in.data = arena.data() + in.arena_offset;
 }
 
 // One name for a single call: the object's own bytes or its encoded copy.
 struct single_name {
-  std::string arena;
+  utf8_arena arena;
   input in;
 };
 
@@ -416,7 +439,7 @@ struct batch {
   std::vector<input> inputs;
   std::vector<int> codes;
   std::vector<std::size_t> result_offsets, result_sizes;
-  std::string arena;
+  utf8_arena arena;
   // The results one after the other, each with the room the largest needs.
   std::unique_ptr<char[]> out{new char[batch_names * KAVO_LOOKUP_BUF_SIZE]};
 
