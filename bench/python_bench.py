@@ -106,7 +106,7 @@ def main():
     parser.add_argument("--names", type=int, default=20000, help="names of each corpus (20000)")
     parser.add_argument("--peer-names", type=int, default=2000,
                         help="names of each corpus for the idna peers (2000)")
-    parser.add_argument("--rounds", type=int, default=7, help="interleaved rounds (7)")
+    parser.add_argument("--rounds", type=int, default=15, help="interleaved rounds (15)")
     args = parser.parse_args()
 
     print(f"kavo {kavo.__version__}, idna {idna.__version__}, Python {sys.version.split()[0]}; "

@@ -196,15 +196,20 @@ std::string type_name(PyObject *obj) { return Py_TYPE(obj)->tp_name; }
 
 // ---- Results and failures ----------------------------------------------------
 
-// The library's ASCII result as a str: the input object itself when it is an
-// exact str with the same characters, else a new compact ASCII str.
-PyObject *ascii_str(const char *s, std::size_t n, PyObject *input_obj) {
-  if (input_obj != nullptr && PyUnicode_CheckExact(input_obj) && PyUnicode_IS_ASCII(input_obj) &&
-      static_cast<std::size_t>(PyUnicode_GET_LENGTH(input_obj)) == n &&
-      std::memcmp(PyUnicode_DATA(input_obj), s, n) == 0) {
-    Py_INCREF(input_obj);
-    return input_obj;
+// The library's result, an ASCII string with its terminator in a buffer of
+// KAVO_LOOKUP_BUF_SIZE initialised bytes, as a str: the input object itself
+// when it is an exact str of the same characters (most names come back as
+// they went in; compared with the terminators, so the result is not measured
+// first), else a new compact ASCII str.
+PyObject *ascii_str(const char *s, PyObject *input_obj) {
+  if (input_obj != nullptr && PyUnicode_CheckExact(input_obj) && PyUnicode_IS_ASCII(input_obj)) {
+    auto n = static_cast<std::size_t>(PyUnicode_GET_LENGTH(input_obj));
+    if (n < KAVO_LOOKUP_BUF_SIZE && std::memcmp(PyUnicode_DATA(input_obj), s, n + 1) == 0) {
+      Py_INCREF(input_obj);
+      return input_obj;
+    }
   }
+  std::size_t n = std::strlen(s);
   unsigned char high = 0;
   for (std::size_t i = 0; i < n; ++i) high |= static_cast<unsigned char>(s[i]);
   if (high >= 0x80) return PyUnicode_DecodeUTF8(s, static_cast<Py_ssize_t>(n), "strict");
@@ -322,11 +327,11 @@ py::object lookup(py::handle name, int flags) {
   single_name n;
   take_argument(name, n);
   check_input(n.in, name.ptr(), "lookup", "name", false, lookup_diagnosis, flags);
-  char out[KAVO_LOOKUP_BUF_SIZE];
+  char out[KAVO_LOOKUP_BUF_SIZE] = {};
   int rc = kavo_lookup_u8_buf(reinterpret_cast<const std::uint8_t *>(n.in.data),
                               reinterpret_cast<std::uint8_t *>(out), sizeof out, flags);
   if (rc != KAVO_OK) raise_failure(rc, name.ptr(), lookup_diagnosis(n.in, flags), py::none());
-  PyObject *result = ascii_str(out, std::strlen(out), name.ptr());
+  PyObject *result = ascii_str(out, name.ptr());
   if (result == nullptr) throw py::error_already_set();
   return py::reinterpret_steal<py::object>(result);
 }
@@ -360,7 +365,7 @@ py::object register_label(py::handle ulabel, py::handle alabel, int flags) {
   int rc = kavo_register_u8(up, ap, &raw, flags);
   kavo_string out(raw);
   if (rc != KAVO_OK) raise_failure(rc, (ap ? alabel : ulabel).ptr(), py::none(), py::none());
-  PyObject *result = ascii_str(out.get(), std::strlen(out.get()), nullptr);
+  PyObject *result = ascii_str(out.get(), nullptr);
   if (result == nullptr) throw py::error_already_set();
   return py::reinterpret_steal<py::object>(result);
 }
@@ -435,13 +440,17 @@ class item_source {
 };
 
 struct batch {
+  explicit batch(std::size_t names)
+      : size(std::clamp<std::size_t>(names, 1, batch_names)),
+        out(new char[size * KAVO_LOOKUP_BUF_SIZE]()) {}
+
+  std::size_t size;  // names at most
   std::vector<py::object> items;
   std::vector<input> inputs;
   std::vector<int> codes;
-  std::vector<std::size_t> result_offsets, result_sizes;
   utf8_arena arena;
-  // The results one after the other, each with the room the largest needs.
-  std::unique_ptr<char[]> out{new char[batch_names * KAVO_LOOKUP_BUF_SIZE]};
+  // A result's room each, initialised (ascii_str compares past a result's end).
+  std::unique_ptr<char[]> out;
 
   void clear() {
     items.clear();
@@ -449,25 +458,16 @@ struct batch {
     arena.clear();
   }
 
-  const char *result(std::size_t i) const { return out.get() + result_offsets[i]; }
+  char *result(std::size_t i) { return out.get() + i * KAVO_LOOKUP_BUF_SIZE; }
 
   // Without the GIL: touches no Python object.
   void convert(int flags) {
-    std::size_t n = inputs.size();
-    codes.assign(n, KAVO_OK);
-    result_offsets.assign(n, 0);
-    result_sizes.assign(n, 0);
-    std::size_t used = 0;
-    for (std::size_t i = 0; i < n; ++i) {
+    codes.assign(inputs.size(), KAVO_OK);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
       if (inputs[i].state != input_state::ready) continue;
-      char *dst = out.get() + used;
       codes[i] = kavo_lookup_u8_buf(reinterpret_cast<const std::uint8_t *>(inputs[i].data),
-                                    reinterpret_cast<std::uint8_t *>(dst), KAVO_LOOKUP_BUF_SIZE,
-                                    flags);
-      if (codes[i] != KAVO_OK) continue;
-      result_offsets[i] = used;
-      result_sizes[i] = std::strlen(dst);
-      used += result_sizes[i] + 1;
+                                    reinterpret_cast<std::uint8_t *>(result(i)),
+                                    KAVO_LOOKUP_BUF_SIZE, flags);
     }
   }
 };
@@ -487,11 +487,14 @@ py::list lookup_many(py::handle names, int flags, const std::string &errors) {
   item_source source(names);
 
   py::list results;
-  batch b;
+  // A list of three names needs no room for 512.
+  Py_ssize_t hint = PyObject_LengthHint(names.ptr(), static_cast<Py_ssize_t>(batch_names));
+  if (hint < 0) throw py::error_already_set();
+  batch b(static_cast<std::size_t>(hint));
   Py_ssize_t first = 0;  // index of the batch's first name
   for (bool more = true; more;) {
     b.clear();
-    while (b.items.size() < batch_names && b.arena.size() < batch_bytes) {
+    while (b.items.size() < b.size && b.arena.size() < batch_bytes) {
       PyObject *item = source.next();
       if (item == nullptr) {
         if (PyErr_Occurred()) throw py::error_already_set();
@@ -515,7 +518,7 @@ py::list lookup_many(py::handle names, int flags, const std::string &errors) {
       switch (in.state) {
         case input_state::ready:
           if (b.codes[i] == KAVO_OK) {
-            result = ascii_str(b.result(i), b.result_sizes[i], item);
+            result = ascii_str(b.result(i), item);
             if (result == nullptr) throw py::error_already_set();
           } else if (!errors_none || b.codes[i] == KAVO_MALLOC) {
             raise_failure(b.codes[i], item, lookup_diagnosis(in, flags), index());
