@@ -52,7 +52,8 @@ def parse_flags(text):
         try:
             flags |= kavo.Flag[name]
         except KeyError:
-            raise SystemExit(f"dask_lookup: no flag {name!r}; flags: {', '.join(kavo.Flag.__members__)}")
+            known = ", ".join(kavo.Flag.__members__)
+            raise SystemExit(f"dask_lookup: no flag {name!r}; the flags: {known}")
     return int(flags)
 
 

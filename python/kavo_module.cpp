@@ -41,18 +41,16 @@ void setup(py::object error, py::object diagnosis, py::object code) {
   types.code = code.release().ptr();
 }
 
-py::object code_object(int code) {
-  return py::reinterpret_borrow<py::object>(types.code)(code);
-}
+py::object code_object(int code) { return py::reinterpret_borrow<py::object>(types.code)(code); }
 
 // ---- Names as the library takes them -----------------------------------------
 
 // What became of one input object on its way to UTF-8.
 enum class input_state : std::uint8_t {
-  ready,      // data and size hold the name
-  none,       // the object is None
-  wrong_type, // neither str nor bytes
-  bad_char,   // a NUL or a lone surrogate at char_index
+  ready,       // data and size hold the name
+  none,        // the object is None
+  wrong_type,  // neither str nor bytes
+  bad_char,    // a NUL or a lone surrogate at char_index
 };
 
 struct input {
@@ -61,7 +59,7 @@ struct input {
   std::size_t size = 0;
   std::size_t arena_offset = SIZE_MAX;  // where in the arena, when encoded here
   bool is_str = false;
-  Py_ssize_t char_index = 0;  // bad_char: the offending character's index
+  Py_ssize_t char_index = 0;    // bad_char: the offending character's index
   std::size_t byte_offset = 0;  // bad_char: its offset in the UTF-8 written so far
   std::uint32_t bad_codepoint = 0;
 };
@@ -98,7 +96,8 @@ class utf8_arena {
 template <typename Char>
 bool append_utf8(const Char *p, Py_ssize_t n, utf8_arena &out, input &in) {
   constexpr std::size_t most = sizeof(Char) == 1 ? 2 : sizeof(Char) == 2 ? 3 : 4;
-  auto *const begin = reinterpret_cast<unsigned char *>(out.room(static_cast<std::size_t>(n) * most + 1));
+  auto *const begin =
+      reinterpret_cast<unsigned char *>(out.room(static_cast<std::size_t>(n) * most + 1));
   unsigned char *w = begin;
   for (Py_ssize_t i = 0; i < n; ++i) {
     std::uint32_t c = p[i];
@@ -155,9 +154,15 @@ bool take_input(PyObject *obj, utf8_arena &arena, input &in) {
     std::size_t offset = arena.size();
     bool ok = false;
     switch (PyUnicode_KIND(obj)) {
-      case PyUnicode_1BYTE_KIND: ok = append_utf8(PyUnicode_1BYTE_DATA(obj), n, arena, in); break;
-      case PyUnicode_2BYTE_KIND: ok = append_utf8(PyUnicode_2BYTE_DATA(obj), n, arena, in); break;
-      default: ok = append_utf8(PyUnicode_4BYTE_DATA(obj), n, arena, in); break;
+      case PyUnicode_1BYTE_KIND:
+        ok = append_utf8(PyUnicode_1BYTE_DATA(obj), n, arena, in);
+        break;
+      case PyUnicode_2BYTE_KIND:
+        ok = append_utf8(PyUnicode_2BYTE_DATA(obj), n, arena, in);
+        break;
+      default:
+        ok = append_utf8(PyUnicode_4BYTE_DATA(obj), n, arena, in);
+        break;
     }
     if (ok) {
       in.arena_offset = offset;
@@ -231,12 +236,13 @@ std::size_t input_index(const input &in, std::size_t byte_offset) {
 // The diagnosis of an input that never reached the library.
 py::object bad_char_diagnosis(const input &in) {
   std::size_t length = in.bad_codepoint == 0 ? 1 : 3;  // U+0000 / a surrogate's three bytes
-  py::object codepoint = in.bad_codepoint == 0 ? py::object(py::none()) : py::int_(in.bad_codepoint);
+  py::object codepoint =
+      in.bad_codepoint == 0 ? py::object(py::none()) : py::int_(in.bad_codepoint);
   auto index = static_cast<std::size_t>(in.char_index);
   py::tuple span = py::make_tuple(index, index + 1);
   py::object diagnosis = py::reinterpret_borrow<py::object>(types.diagnosis);
-  return diagnosis(code_object(KAVO_ENCODING_ERROR), py::none(), in.byte_offset, length,
-                   codepoint, span);
+  return diagnosis(code_object(KAVO_ENCODING_ERROR), py::none(), in.byte_offset, length, codepoint,
+                   span);
 }
 
 std::string bad_char_detail(const input &in) {
@@ -286,10 +292,11 @@ py::object lookup_diagnosis(const input &in, int flags) {
     throw py::error_already_set();
   }
   py::object make = py::reinterpret_borrow<py::object>(types.error);
-  py::object input_value = input_obj == nullptr ? py::object(py::none())
-                                                : py::reinterpret_borrow<py::object>(input_obj);
-  py::object error = make(code, input_value, detail.empty() ? py::object(py::none()) : py::str(detail),
-                          std::move(diagnosis), std::move(index));
+  py::object input_value =
+      input_obj == nullptr ? py::object(py::none()) : py::reinterpret_borrow<py::object>(input_obj);
+  py::object error =
+      make(code, input_value, detail.empty() ? py::object(py::none()) : py::str(detail),
+           std::move(diagnosis), std::move(index));
   PyErr_SetObject(reinterpret_cast<PyObject *>(Py_TYPE(error.ptr())), error.ptr());
   throw py::error_already_set();
 }
@@ -307,8 +314,9 @@ void check_input(const input &in, PyObject *obj, const char *function, const cha
       throw py::type_error(std::string(function) + "() argument '" + argument +
                            "' must be str or bytes, not " + type_name(obj));
     case input_state::bad_char:
-      raise_failure(KAVO_ENCODING_ERROR, obj, diagnose ? diagnose(in, flags) : py::object(py::none()),
-                    py::none(), bad_char_detail(in));
+      raise_failure(KAVO_ENCODING_ERROR, obj,
+                    diagnose ? diagnose(in, flags) : py::object(py::none()), py::none(),
+                    bad_char_detail(in));
   }
 }
 
@@ -528,7 +536,8 @@ py::list lookup_many(py::handle names, int flags, const std::string &errors) {
           if (errors_none) break;
           [[fallthrough]];
         case input_state::wrong_type:
-          throw py::type_error("lookup_many() item " + std::to_string(first + static_cast<Py_ssize_t>(i)) +
+          throw py::type_error("lookup_many() item " +
+                               std::to_string(first + static_cast<Py_ssize_t>(i)) +
                                " must be str or bytes, not " + type_name(item));
         case input_state::bad_char:
           if (!errors_none)
@@ -620,9 +629,10 @@ a lone surrogate in name is refused with Code.ENCODING_ERROR. Raises
 MemoryError when memory runs out, TypeError for a name that is neither str
 nor bytes.)");
 
-  m.def("lookup_many", &lookup_many, py::arg("names"), py::kw_only(), py::arg("flags") = 0,
-        py::arg("errors") = "raise",
-        R"(lookup_many(names: Iterable[str | bytes | None], *, flags: int = 0, errors: str = "raise") -> list[str | None]
+  m.def(
+      "lookup_many", &lookup_many, py::arg("names"), py::kw_only(), py::arg("flags") = 0,
+      py::arg("errors") = "raise",
+      R"(lookup_many(names: Iterable[str | bytes | None], *, flags: int = 0, errors: str = "raise") -> list[str | None]
 
 lookup() of every name of an iterable, as a list in the same order.
 
@@ -633,9 +643,10 @@ TypeError in both modes, and an exception raised by the iterable is passed
 on. The names are converted in batches without the GIL, so threads calling
 lookup_many run in parallel; KeyboardInterrupt is honoured between batches.)");
 
-  m.def("register", &register_label, py::arg("ulabel") = py::none(), py::arg("alabel") = py::none(),
-        py::kw_only(), py::arg("flags") = 0,
-        R"(register(ulabel: str | bytes | None = None, alabel: str | bytes | None = None, *, flags: int = 0) -> str
+  m.def(
+      "register", &register_label, py::arg("ulabel") = py::none(), py::arg("alabel") = py::none(),
+      py::kw_only(), py::arg("flags") = 0,
+      R"(register(ulabel: str | bytes | None = None, alabel: str | bytes | None = None, *, flags: int = 0) -> str
 
 The A-label of a single label held to the rules for registering it (RFC 5891
 section 4): given as U-label, as A-label ("xn--..."), or both, which must

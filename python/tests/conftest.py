@@ -17,7 +17,8 @@ def corpus_dir():
     """The corpora bench/make_corpus.py wrote into the build tree."""
     path = os.environ.get("KAVO_CORPUS_DIR")
     if not path or not all((pathlib.Path(path) / f"{k}.txt").is_file() for k in CORPORA):
-        pytest.fail("KAVO_CORPUS_DIR does not name the generated corpora (run the tests with ctest)")
+        pytest.fail("KAVO_CORPUS_DIR does not name the generated corpora "
+                    "(run the tests with ctest)")
     return pathlib.Path(path)
 
 

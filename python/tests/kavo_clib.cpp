@@ -48,9 +48,8 @@ py::list lookup(const py::list &names, int flags) {
 }
 
 py::list to_unicode(const py::list &names) {
-  return convert_all(names, [](const char *name, char **out) {
-    return kavo_to_unicode_8z8z(name, out, 0);
-  });
+  return convert_all(
+      names, [](const char *name, char **out) { return kavo_to_unicode_8z8z(name, out, 0); });
 }
 
 // Nanoseconds per name of kavo_lookup_u8 and kavo_free over the names, the
@@ -87,7 +86,6 @@ PYBIND11_MODULE(_kavo_clib, m) {
         "kavo_lookup_u8 of each bytes name: the result, or the code where it failed.");
   m.def("to_unicode", &to_unicode, py::arg("names"),
         "kavo_to_unicode_8z8z of each bytes name: the result, or the code where it failed.");
-  m.def("time_lookup", &time_lookup, py::arg("names"), py::arg("flags") = 0,
-        py::arg("rounds") = 5,
+  m.def("time_lookup", &time_lookup, py::arg("names"), py::arg("flags") = 0, py::arg("rounds") = 5,
         "Nanoseconds per name of kavo_lookup_u8 (and kavo_free), best of rounds passes.");
 }

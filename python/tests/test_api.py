@@ -107,17 +107,20 @@ def test_flags(name, flags, expected):
     assert outcome(kavo.lookup, name.encode(), flags=flags) == expected
     many = kavo.lookup_many([name], flags=flags, errors="none")
     assert many == [expected if isinstance(expected, str) else None]
-    assert kavo.diagnose(name, flags=flags).code == (C.OK if isinstance(expected, str) else expected)
+    code = C.OK if isinstance(expected, str) else expected
+    assert kavo.diagnose(name, flags=flags).code == code
 
 
-@pytest.mark.skipif(not hasattr(F, "VERIFY_DNS_LENGTH"), reason="the library has no DNS length flag")
+@pytest.mark.skipif(not hasattr(F, "VERIFY_DNS_LENGTH"),
+                    reason="the library has no DNS length flag")
 def test_verify_dns_length_refuses_an_empty_label():
     assert kavo.lookup("a..example", flags=F.UTS46) == "a..example"
     with pytest.raises(kavo.Error):
         kavo.lookup("a..example", flags=F.UTS46 | F.VERIFY_DNS_LENGTH)
 
 
-@pytest.mark.skipif(not hasattr(kavo, "to_unicode_display"), reason="no display form in the library")
+@pytest.mark.skipif(not hasattr(kavo, "to_unicode_display"),
+                    reason="no display form in the library")
 def test_to_unicode_display():
     assert kavo.to_unicode_display("xn--bcher-kva.example") == ("bücher.example", None)
     shown, error = kavo.to_unicode_display("-bad-.xn--bcher-kva.example")
@@ -249,7 +252,8 @@ def test_str_and_bytes_give_the_same_results():
         assert outcome(kavo.lookup, name.encode()) == expected, name
         assert outcome(kavo.lookup, Name(name)) == expected, name
         assert type(outcome(kavo.lookup, Name(name))) in (str, kavo.Code)
-    assert kavo.to_unicode(b"xn--mxacd.example") == kavo.to_unicode("xn--mxacd.example") == "αβγ.example"
+    assert kavo.to_unicode(b"xn--mxacd.example") == "αβγ.example"
+    assert kavo.to_unicode("xn--mxacd.example") == "αβγ.example"
 
 
 def test_codec():
@@ -296,8 +300,10 @@ def test_docstrings_and_stubs_cover_the_interface():
     stubbed = {node.name for node in stubs.body
                if isinstance(node, (ast.FunctionDef, ast.ClassDef))}
     assert set(kavo.__all__) <= stubbed, set(kavo.__all__) - stubbed
-    stub_flags = {t.id for node in stubs.body if isinstance(node, ast.ClassDef) and node.name == "Flag"
-                  for stmt in node.body if isinstance(stmt, ast.Assign) for t in stmt.targets}
+    flag_class = next(node for node in stubs.body
+                      if isinstance(node, ast.ClassDef) and node.name == "Flag")
+    stub_flags = {target.id for stmt in flag_class.body if isinstance(stmt, ast.Assign)
+                  for target in stmt.targets}
     assert set(F.__members__) <= stub_flags
     assert package.joinpath("py.typed").is_file()
 

@@ -55,7 +55,9 @@ def test_every_corpus_name_converts(corpus_dir):
 
 def test_to_unicode_agrees_with_the_c_library(corpus_dir, clib):
     alabels = read_corpus(corpus_dir, "alabel")
-    names = alabels + [a + ".xn--" for a in alabels[:2000]] + [a.replace("xn--", "xn--9") for a in alabels[:2000]]
+    # With an empty A-label, and with digits that decode to something else.
+    names = (alabels + [a + ".xn--" for a in alabels[:2000]]
+             + [a.replace("xn--", "xn--9") for a in alabels[:2000]])
     c_results = clib.to_unicode([n.encode("utf-8") for n in names])
     for name, want in zip(names, c_results):
         try:

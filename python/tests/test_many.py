@@ -150,7 +150,8 @@ def test_a_million_names():
     names = [f"n{i}.Example" for i in range(1_000_000)]
     got = kavo.lookup_many(names)
     assert len(got) == 1_000_000 and got[0] == "n0.example" and got[-1] == "n999999.example"
-    assert kavo.lookup_many(itertools.repeat("bücher.example", 1_000_000))[-1] == "xn--bcher-kva.example"
+    got = kavo.lookup_many(itertools.repeat("bücher.example", 1_000_000))
+    assert len(got) == 1_000_000 and got[-1] == "xn--bcher-kva.example"
 
 
 @pytest.mark.parametrize("big", ["a" * 1_000_000, "ü" * 1_000_000, "a." * 500_000,
@@ -204,7 +205,8 @@ def test_nothing_leaks():
         (1_000, lambda: kavo.lookup_many(["Bücher.example", "-bad-", None, b"a.com"] * 200,
                                          errors="none")),
         (1_000, lambda: expect(kavo.Error, kavo.lookup_many, ["a"] * 600 + ["-bad-"])),
-        (500, lambda: expect(Boom, kavo.lookup_many, failing_after(itertools.repeat("ü.de"), 700))),
+        (500, lambda: expect(Boom, kavo.lookup_many,
+                             failing_after(itertools.repeat("ü.de"), 700))),
     ]
 
     def run(share):
