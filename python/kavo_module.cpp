@@ -681,6 +681,10 @@ part of the display form; only a failure of the whole name raises
 kavo.Error.)");
 #endif
 
+  m.def(
+      "_raise_failure",
+      [](int code, py::handle input) { raise_failure(code, input.ptr(), py::none(), py::none()); },
+      "Raises what a conversion failing with code raises (for the tests).");
   m.def("_setup", &setup, "Hands over the factories of kavo.Error, kavo.Diagnosis and kavo.Code.");
   m.def("flag_table", &flag_table, "(name, value) of every flag of the C interface.");
   m.def("code_table", &code_table, "(name, value) of every result code the library names.");

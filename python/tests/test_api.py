@@ -171,6 +171,22 @@ def test_failures_carry_code_message_and_diagnosis(call, args, kwargs, code, whe
     assert (e.diagnosis.name, e.diagnosis.message) == (e.name, str(e))
 
 
+def test_codes_raise_error_or_memory_error():
+    # KAVO_MALLOC cannot be provoked from here; the module's one path from a
+    # code to its exception is asked directly.
+    with pytest.raises(MemoryError, match="^" + re.escape(kavo._kavo.strerror(C.MALLOC)) + "$"):
+        kavo._kavo._raise_failure(C.MALLOC, "a")
+    for code in C:
+        if code in (C.OK, C.MALLOC):
+            continue
+        with pytest.raises(kavo.Error) as info:
+            kavo._kavo._raise_failure(code, b"x")
+        e = info.value
+        assert (e.code, e.name, str(e), e.input) == (
+            code, kavo._kavo.strerror_symbol(code), kavo._kavo.strerror(code), b"x")
+        assert type(e.code) is C and e.name.startswith("KAVO_")
+
+
 def test_diagnose_a_name_that_converts():
     d = kavo.diagnose("bücher.example")
     assert (d.code, d.name, d.label, d.offset, d.length, d.codepoint, d.span) == (
