@@ -52,6 +52,26 @@ py::list to_unicode(const py::list &names) {
       names, [](const char *name, char **out) { return kavo_to_unicode_8z8z(name, out, 0); });
 }
 
+#ifdef kavo_to_unicode_display_u8
+// Each display form with the code of its first failing label, or the code
+// where the call failed.
+py::list to_unicode_display(const py::list &names, int flags) {
+  py::list results;
+  for (const std::string &name : byte_strings(names)) {
+    std::uint8_t *out = nullptr;
+    int label_error = 0;
+    int rc = kavo_to_unicode_display_u8(reinterpret_cast<const std::uint8_t *>(name.c_str()), &out,
+                                        flags, &label_error);
+    if (rc == KAVO_OK)
+      results.append(py::make_tuple(py::str(reinterpret_cast<char *>(out)), label_error));
+    else
+      results.append(rc);
+    kavo_free(out);
+  }
+  return results;
+}
+#endif
+
 // Nanoseconds per name of kavo_lookup_u8 and kavo_free over the names, the
 // fastest of rounds passes; the names are copied out before the clock runs.
 double time_lookup(const py::list &names, int flags, int rounds) {
@@ -86,6 +106,10 @@ PYBIND11_MODULE(_kavo_clib, m) {
         "kavo_lookup_u8 of each bytes name: the result, or the code where it failed.");
   m.def("to_unicode", &to_unicode, py::arg("names"),
         "kavo_to_unicode_8z8z of each bytes name: the result, or the code where it failed.");
+#ifdef kavo_to_unicode_display_u8
+  m.def("to_unicode_display", &to_unicode_display, py::arg("names"), py::arg("flags") = 0,
+        "kavo_to_unicode_display_u8 of each bytes name: (display form, label code), or the code.");
+#endif
   m.def("time_lookup", &time_lookup, py::arg("names"), py::arg("flags") = 0, py::arg("rounds") = 5,
         "Nanoseconds per name of kavo_lookup_u8 (and kavo_free), best of rounds passes.");
 }

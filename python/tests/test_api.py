@@ -89,16 +89,6 @@ FLAG_CASES = [
     ("foo\u200cee", F.TRANSITIONAL, "fooee"),
 ]
 
-# The flags of UTS #46 processing without its hyphen checks and with DNS
-# length checks, where the library has them.
-if hasattr(F, "NO_CHECK_HYPHENS"):
-    FLAG_CASES += [
-        ("ab--c.example", 0, C.TWO_HYPHEN),
-        ("ab--c.example", F.UTS46 | F.NO_CHECK_HYPHENS, "ab--c.example"),
-        ("ab--c.example", F.URL, "ab--c.example"),
-    ]
-
-
 @pytest.mark.parametrize("name,flags,expected", FLAG_CASES)
 def test_flags(name, flags, expected):
     got = outcome(kavo.lookup, name, flags=flags)
@@ -111,20 +101,53 @@ def test_flags(name, flags, expected):
     assert kavo.diagnose(name, flags=flags).code == code
 
 
-@pytest.mark.skipif(not hasattr(F, "VERIFY_DNS_LENGTH"),
-                    reason="the library has no DNS length flag")
-def test_verify_dns_length_refuses_an_empty_label():
-    assert kavo.lookup("a..example", flags=F.UTS46) == "a..example"
-    with pytest.raises(kavo.Error):
-        kavo.lookup("a..example", flags=F.UTS46 | F.VERIFY_DNS_LENGTH)
+# Names for the flags of the UTS #46 mode and for the display form, where
+# the library has them. What they do is the library's to test (url_test,
+# idna_test_v2_test); here each flag and each name reaches it through every
+# way in, and comes back as the C library's own call gives it.
+UTS46_NAMES = ["ab--c.example", "-x.example", "a..example", "a.example.", "Bücher.example",
+               "faß.de", "a" * 64 + ".com", "xn--zca.xn--ZZZ", "xn--bcher-kva.example",
+               "\u0628o\u0638.example", "foo\u200cee", "a_b.example", "."]
+
+
+def uts46_flag_sets():
+    return [F.UTS46, F.URL, F.NO_CHECK_HYPHENS, F.VERIFY_DNS_LENGTH, F.UTS46 | F.VERIFY_DNS_LENGTH,
+            F.UTS46 | F.TRANSITIONAL | F.USE_STD3_ASCII_RULES, F.UTS46 | F.NO_TR46]
+
+
+@pytest.mark.skipif(not hasattr(F, "UTS46"), reason="the library has no UTS #46 mode")
+def test_uts46_flags_reach_the_library(clib):
+    for flags in uts46_flag_sets():
+        want = clib.lookup([n.encode() for n in UTS46_NAMES], int(flags))
+        for name, expected in zip(UTS46_NAMES, want):
+            got = outcome(kavo.lookup, name, flags=flags)
+            assert got == expected, (name, flags, got, expected)
+            code = C.OK if isinstance(expected, str) else expected
+            assert kavo.diagnose(name, flags=flags).code == code, (name, flags)
+        many = kavo.lookup_many(UTS46_NAMES, flags=flags, errors="none")
+        assert many == [w if isinstance(w, str) else None for w in want], flags
 
 
 @pytest.mark.skipif(not hasattr(kavo, "to_unicode_display"),
                     reason="no display form in the library")
-def test_to_unicode_display():
+def test_to_unicode_display(clib):
+    names = UTS46_NAMES + ["-bad-.xn--bcher-kva.example", "xn--zca.xn--", "a\u0301.example"]
+    for flags in [0] + uts46_flag_sets():
+        want = clib.to_unicode_display([n.encode() for n in names], int(flags))
+        for name, expected in zip(names, want):
+            try:
+                got = kavo.to_unicode_display(name, flags=flags)
+                assert got[1] is None or type(got[1]) is C, got
+            except kavo.Error as e:
+                got = e.code
+            if isinstance(expected, tuple):
+                expected = (expected[0], expected[1] or None)
+            assert got == expected, (name, flags, got, expected)
     assert kavo.to_unicode_display("xn--bcher-kva.example") == ("bücher.example", None)
-    shown, error = kavo.to_unicode_display("-bad-.xn--bcher-kva.example")
-    assert shown.endswith("bücher.example") and isinstance(error, kavo.Code), (shown, error)
+    assert kavo.to_unicode_display(b"xn--bcher-kva.example")[0] == "bücher.example"
+    with pytest.raises(kavo.Error) as info:
+        kavo.to_unicode_display("a\0b")
+    assert info.value.code == C.ENCODING_ERROR
     with pytest.raises(TypeError):
         kavo.to_unicode_display(1)
 

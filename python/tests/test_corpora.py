@@ -9,7 +9,7 @@ from conftest import CORPORA, read_corpus
 
 F = kavo.Flag
 FLAG_SETS = [0, F.TRANSITIONAL, F.USE_STD3_ASCII_RULES, F.NO_TR46,
-             F.NO_TR46 | F.NO_ALABEL_ROUNDTRIP]
+             F.NO_TR46 | F.NO_ALABEL_ROUNDTRIP] + ([F.URL] if hasattr(F, "URL") else [])
 
 
 def broken(names):
