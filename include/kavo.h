@@ -64,6 +64,7 @@ typedef enum {
   KAVO_INVALID_ALABEL = -207,
   KAVO_UALABEL_MISMATCH = -208,
   KAVO_INVALID_FLAGS = -209,
+  KAVO_EMPTY_LABEL = -210,
   /* IDNA2008 and UTS #46 label rules */
   KAVO_NOT_NFC = -300,
   KAVO_2HYPHEN = -301,
@@ -96,6 +97,7 @@ typedef enum {
 #define KAVO_INVALID_ALABEL KAVO_INVALID_ALABEL
 #define KAVO_UALABEL_MISMATCH KAVO_UALABEL_MISMATCH
 #define KAVO_INVALID_FLAGS KAVO_INVALID_FLAGS
+#define KAVO_EMPTY_LABEL KAVO_EMPTY_LABEL
 #define KAVO_NOT_NFC KAVO_NOT_NFC
 #define KAVO_2HYPHEN KAVO_2HYPHEN
 #define KAVO_HYPHEN_STARTEND KAVO_HYPHEN_STARTEND
@@ -131,7 +133,30 @@ typedef enum {
   /* Skip UTS #46 processing altogether. */
   KAVO_NO_TR46 = 0x40,
   /* Take "xn--" labels as they are; do not decode U-labels back. */
-  KAVO_NO_ALABEL_ROUNDTRIP = 0x80
+  KAVO_NO_ALABEL_ROUNDTRIP = 0x80,
+  /* UTS #46 processing exactly as UTS #46 (Unicode 13.0.0 table) defines it,
+   * instead of the IDNA2008 label rules on top of it: mapping (with
+   * KAVO_USE_STD3_ASCII_RULES and KAVO_TRANSITIONAL as UseSTD3ASCIIRules and
+   * Transitional_Processing), NFC, and the validity criteria of section 4.1
+   * with CheckHyphens, CheckJoiners (RFC 5892 Appendix A.1, A.2) and
+   * CheckBidi (RFC 5893 section 2, every rule, on every label of a name that
+   * holds a right-to-left character); then ToASCII. The IDNA2008 derived
+   * property, the CONTEXTO rules and the A-label round trip do not apply.
+   * Lengths are tested only with KAVO_VERIFY_DNS_LENGTH; without it a label
+   * may be long, up to a Punycode part of 1024 bytes (longer ones fail with
+   * KAVO_PUNYCODE_BIG_OUTPUT, which keeps hostile input linear). Conflicts
+   * with KAVO_NO_TR46. */
+  KAVO_UTS46 = 0x100,
+  /* CheckHyphens false: no test of "--" in the third and fourth places or of
+   * "-" at either end. In the default mode this lifts the UTS #46 step's
+   * tests; a label that is not ASCII is still held to the IDNA2008 hyphen
+   * rule (RFC 5891 section 4.2.3.1). */
+  KAVO_NO_CHECK_HYPHENS = 0x200,
+  /* VerifyDnsLength true: no empty label but a final root label
+   * (KAVO_EMPTY_LABEL), labels of 1 to 63 bytes and a name of 1 to 253 bytes
+   * in ASCII form. With KAVO_UTS46 it switches the length tests on; the
+   * default mode always tests lengths, and gains the empty-label test. */
+  KAVO_VERIFY_DNS_LENGTH = 0x400
 } kavo_flags;
 
 #define KAVO_NORMALIZE_NFC KAVO_NORMALIZE_NFC
@@ -141,6 +166,16 @@ typedef enum {
 #define KAVO_USE_STD3_ASCII_RULES KAVO_USE_STD3_ASCII_RULES
 #define KAVO_NO_TR46 KAVO_NO_TR46
 #define KAVO_NO_ALABEL_ROUNDTRIP KAVO_NO_ALABEL_ROUNDTRIP
+#define KAVO_UTS46 KAVO_UTS46
+#define KAVO_NO_CHECK_HYPHENS KAVO_NO_CHECK_HYPHENS
+#define KAVO_VERIFY_DNS_LENGTH KAVO_VERIFY_DNS_LENGTH
+/* The URL Standard's "domain to ASCII" (not strict): UTS #46 with
+ * CheckHyphens false, no STD3 rules, no DNS length test. */
+/* The URL Standard's "domain to ASCII" when it is not strict:
+ * non-transitional UTS #46 with CheckBidi and CheckJoiners, without the STD3
+ * rules, CheckHyphens or VerifyDnsLength; an empty result fails
+ * (KAVO_EMPTY_LABEL). */
+#define KAVO_URL (KAVO_UTS46 | KAVO_NO_CHECK_HYPHENS)
 
 /* ---- Result texts, memory, version --------------------------------------- */
 
@@ -203,7 +238,12 @@ typedef struct kavo_diagnosis {
   size_t offset;      /* byte range of the input that failed: the offending */
   size_t length;      /* character, else the whole label (0 and 0 on success) */
   uint32_t codepoint; /* the offending character, else 0 */
+  /* Since libkavo 2.4 (KAVO_DIAGNOSIS_LABEL_RANGE): */
+  size_t label_offset; /* byte range of the failing label in the input */
+  size_t label_length; /* (0 and 0 when label is SIZE_MAX) */
 } kavo_diagnosis;
+/* Defined when kavo_diagnosis has label_offset and label_length. */
+#define KAVO_DIAGNOSIS_LABEL_RANGE 1
 
 /* Runs kavo_lookup_u8(src, NULL, flags), returns its code and stores it in
  * d->code; only on failure does it work out what failed:
@@ -236,6 +276,27 @@ KAVO_API int kavo_diagnose_lookup(const uint8_t *src, int flags,
 KAVO_API int kavo_diagnose_register(const uint8_t *ulabel, const uint8_t *alabel, int flags,
                                     kavo_diagnosis *d) KAVO_NOEXCEPT;
 #define kavo_diagnose_register kavo_diagnose_register
+
+/* ---- To Unicode for display, validated ---------------------------------------
+ * Since libkavo.so.0 version node KAVO_0.2.0 (test with #ifdef). */
+
+/* UTS #46 ToUnicode under flags: the name is mapped (capitals become small
+ * letters), normalised to NFC and cut into labels; every "xn--" label (any
+ * case) is decoded, and every label is validated: by UTS #46 section 4.1
+ * with KAVO_UTS46, else by the default mode's label rules (those of the
+ * lookup). The display form holds each label that passes in Unicode, and
+ * each label that fails as the mapped input gave it (an A-label stays an
+ * A-label), as browsers show such labels. Returns KAVO_OK with the display
+ * form in *dst (free with kavo_free) and *label_error set to 0, or to the
+ * code of the first label that failed; a caller must not show the form as
+ * validated when *label_error is not 0. Lengths are not tested (only the
+ * empty labels of KAVO_VERIFY_DNS_LENGTH are). A hard failure
+ * (KAVO_MALLOC, KAVO_ENCODING_ERROR for ill-formed UTF-8,
+ * KAVO_INVALID_FLAGS) stores nothing. A null src stores a null *dst and
+ * *label_error 0; dst and label_error may be null. */
+KAVO_API int kavo_to_unicode_display_u8(const uint8_t *src, uint8_t **dst, int flags,
+                                        int *label_error) KAVO_NOEXCEPT;
+#define kavo_to_unicode_display_u8 kavo_to_unicode_display_u8
 
 /* ---- To ASCII: other input forms ------------------------------------------- */
 

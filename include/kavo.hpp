@@ -2,22 +2,29 @@
 //
 // Copyright (c) 2026 the libkavo authors. MIT licence; see LICENSE.
 //
-// Requires C++20. Everything here is inline and calls only the exported C
+// Requires C++20; compiled under an older standard it stops at one #error
+// that says so. Everything here is inline and calls only the exported C
 // entry points of kavo.h, so it adds no symbols to the library and works with
-// any libkavo.so.0.
+// any libkavo.so.0. It reads the same under every standard from C++20 on, so
+// translation units of C++20 and of C++23 may be mixed in one program and
+// pass results between them.
 //
 // Conventions that hold for every function below:
 //   - a conversion returns kavo::result<T>: the converted string, or the
-//     library's result code as a std::error_code of kavo::category(); it is
-//     std::expected<T, std::error_code> where the standard library has it
-//     (C++23), otherwise a small class of the same shape;
-//   - a std::string_view holding a NUL byte, or a std::u32string_view holding
+//     library's result code as a std::error_code of kavo::category(). It is
+//     this header's own class under every standard, and converts to
+//     std::expected<T, std::error_code> where the standard library has that
+//     (C++23). Its value() throws kavo::bad_result_access, a
+//     std::system_error carrying the code, when there is no value;
+//   - a string view holding a NUL byte, or a std::u32string_view holding
 //     U+0000, is rejected with kavo::errc::encoding_error before the library
 //     is called: the C interface would take the zero as the end of the
 //     string and silently convert only what comes before it;
 //   - text in std::string / std::string_view is UTF-8 (the A-labels and
 //     Punycode are ASCII); text in std::u32string / std::u32string_view is
-//     Unicode code points;
+//     Unicode code points. The conversions that read UTF-8 also read it as
+//     char8_t (std::u8string_view, u8"..." literals) and give the same;
+//     to_unicode() then answers in std::u8string;
 //   - memory that the library hands out is owned at once and released on
 //     every path; the only exceptions that a conversion lets through are
 //     those of allocating strings (std::bad_alloc), and nothing leaks then;
@@ -30,6 +37,12 @@
 //     report(ascii.error().message());
 #ifndef KAVO_HPP
 #define KAVO_HPP
+
+// MSVC reports its standard in _MSVC_LANG (__cplusplus only with
+// /Zc:__cplusplus). One error, and nothing else of the header then.
+#if !defined(__cplusplus) || (defined(_MSVC_LANG) ? _MSVC_LANG : __cplusplus) < 202002L
+#error "kavo.hpp needs C++20 or later (for example -std=c++20); from C, include kavo.h"
+#else
 
 #include <version>
 
@@ -44,14 +57,6 @@
 #include <system_error>
 #include <type_traits>
 #include <utility>
-// KAVO_HPP_HAS_EXPECTED is 1 when kavo::result is std::expected.
-#if defined(__cpp_lib_expected) && __cpp_lib_expected >= 202202L
-#include <expected>
-#define KAVO_HPP_HAS_EXPECTED 1
-#else
-#include <stdexcept>
-#define KAVO_HPP_HAS_EXPECTED 0
-#endif
 
 #include "kavo.h"
 
@@ -129,6 +134,7 @@ enum class errc : int {
   invalid_alabel = KAVO_INVALID_ALABEL,
   ualabel_mismatch = KAVO_UALABEL_MISMATCH,
   invalid_flags = KAVO_INVALID_FLAGS,
+  empty_label = KAVO_EMPTY_LABEL,
   not_nfc = KAVO_NOT_NFC,
   two_hyphen = KAVO_2HYPHEN,
   hyphen_startend = KAVO_HYPHEN_STARTEND,
@@ -185,37 +191,54 @@ inline std::error_code make_error_code(errc code) noexcept {
 
 // ---- Results ----------------------------------------------------------------
 
-#if KAVO_HPP_HAS_EXPECTED
-
-// A converted string or the library's result code.
-template <class T>
-using result = std::expected<T, std::error_code>;
-
-#else
+// What result<T>::value() throws when the result holds a failure: a
+// std::system_error whose code() is that failure, an error_code of
+// kavo::category() that compares equal to its kavo::errc. The same type under
+// every standard, so `catch (const std::system_error &)` keeps catching when
+// a program moves to C++23.
+class bad_result_access : public std::system_error {
+ public:
+  explicit bad_result_access(std::error_code code) : std::system_error(code) {}
+};
 
 template <class T>
 class result;
+
 namespace detail {
 template <class T>
 result<T> failure(int code);
-}
+
+// A type of the shape of std::expected<T, std::error_code>, that type itself
+// where the standard library has it. Described rather than named, so that
+// result reads the same, token for token, under C++20 and C++23.
+template <class E, class T>
+concept expected_of = requires {
+  typename E::value_type;
+  typename E::error_type;
+  typename E::unexpected_type;
+} && std::is_same_v<typename E::value_type, T> &&
+    std::is_same_v<typename E::error_type, std::error_code> &&
+    std::is_constructible_v<E, std::in_place_t, T> &&
+    std::is_constructible_v<E, typename E::unexpected_type>;
+}  // namespace detail
 
 // A converted string or the library's result code: the part of
-// std::expected<T, std::error_code> that a caller reads. value() on an error
-// throws std::system_error with the code (std::expected throws
-// std::bad_expected_access); both derive from std::exception.
+// std::expected<T, std::error_code> that a caller reads, and convertible to
+// that type where the standard library has it (C++23):
+//   std::expected<std::string, std::error_code> e = kavo::to_ascii(name);
 template <class T>
 class result {
  public:
   using value_type = T;
   using error_type = std::error_code;
 
-  result(const T &value) : value_(value) {}             // NOLINT: implicit as in std::expected
+  result(const T &value) : value_(value) {}                 // NOLINT: implicit as in std::expected
   result(T &&value) noexcept : value_(std::move(value)) {}  // NOLINT
 
   [[nodiscard]] bool has_value() const noexcept { return !error_; }
   explicit operator bool() const noexcept { return has_value(); }
 
+  // The value; throws bad_result_access with the code when there is none.
   T &value() & { return check(), value_; }
   const T &value() const & { return check(), value_; }
   T &&value() && { return check(), std::move(value_); }
@@ -234,28 +257,36 @@ class result {
   T *operator->() noexcept { return &value_; }
   const T *operator->() const noexcept { return &value_; }
 
+  // The same value or code as std::expected<T, std::error_code>.
+  template <class Expected>
+    requires detail::expected_of<Expected, T>
+  operator Expected() const & {  // NOLINT: implicit, a result is used where an expected is
+    if (has_value()) return Expected(std::in_place, value_);
+    return Expected(typename Expected::unexpected_type(error_));
+  }
+  template <class Expected>
+    requires detail::expected_of<Expected, T>
+  operator Expected() && {  // NOLINT
+    if (has_value()) return Expected(std::in_place, std::move(value_));
+    return Expected(typename Expected::unexpected_type(error_));
+  }
+
  private:
   friend result detail::failure<T>(int code);
   explicit result(std::error_code error) noexcept : error_(error) {}
   void check() const {
-    if (error_) throw std::system_error(error_);
+    if (error_) throw bad_result_access(error_);
   }
 
   T value_{};
   std::error_code error_;
 };
 
-#endif
-
 namespace detail {
 
 template <class T>
 result<T> failure(int code) {
-#if KAVO_HPP_HAS_EXPECTED
-  return std::unexpected(std::error_code(code, category()));
-#else
   return result<T>(std::error_code(code, category()));
-#endif
 }
 
 // Memory handed out by the library, released with kavo_free.
@@ -300,11 +331,25 @@ class terminated {
 inline bool has_nul(std::string_view s) noexcept { return s.find('\0') != s.npos; }
 inline bool has_nul(std::u32string_view s) noexcept { return s.find(U'\0') != s.npos; }
 
-// A zero-terminated string from the library (null for none) as std::string.
-inline result<std::string> take_string(int rc, char *raw) {
+// UTF-8 given as char8_t, seen as the char the C interface reads: the same
+// size and representation, and char may view any object.
+inline std::string_view chars(std::u8string_view s) noexcept {
+  return {reinterpret_cast<const char *>(s.data()), s.size()};
+}
+inline std::optional<std::string_view> chars(std::optional<std::u8string_view> s) noexcept {
+  if (!s) return std::nullopt;
+  return chars(*s);
+}
+
+// A zero-terminated string from the library (null for none) as a
+// std::string, or as a std::u8string (its bytes converted one by one).
+template <class String = std::string>
+result<String> take_string(int rc, char *raw) {
   owned<char> held(raw);  // released even when the copy below throws
-  if (rc != KAVO_OK) return failure<std::string>(rc);
-  return held ? std::string(held.get()) : std::string();
+  if (rc != KAVO_OK) return failure<String>(rc);
+  if (!held) return String();
+  const char *text = held.get();
+  return String(text, text + std::char_traits<char>::length(text));
 }
 
 }  // namespace detail
@@ -323,6 +368,11 @@ inline result<std::string> take_string(int rc, char *raw) {
   return detail::take_string(rc, out);
 }
 
+// As above for a name in UTF-8 given as char8_t.
+[[nodiscard]] inline result<std::string> to_ascii(std::u8string_view name, flags f = {}) {
+  return to_ascii(detail::chars(name), f);
+}
+
 // As above for a name given as code points (kavo_to_ascii_4i_alloc); a
 // surrogate, a value above U+10FFFF or U+0000 fails with
 // errc::encoding_error.
@@ -337,12 +387,24 @@ inline result<std::string> take_string(int rc, char *raw) {
 // (kavo_to_unicode_8z8z): every "xn--" label is Punycode-decoded, other
 // labels are kept; nothing is mapped or checked beyond encodings and lengths.
 // A NUL byte fails with errc::encoding_error.
-[[nodiscard]] inline result<std::string> to_unicode(std::string_view name) {
-  if (detail::has_nul(name)) return detail::failure<std::string>(KAVO_ENCODING_ERROR);
-  detail::terminated input(name);
+namespace detail {
+template <class String>
+result<String> to_unicode_as(std::string_view name) {
+  if (has_nul(name)) return failure<String>(KAVO_ENCODING_ERROR);
+  terminated input(name);
   char *out = nullptr;
   int rc = kavo_to_unicode_8z8z(input.c_str(), &out, 0);
-  return detail::take_string(rc, out);
+  return take_string<String>(rc, out);
+}
+}  // namespace detail
+
+[[nodiscard]] inline result<std::string> to_unicode(std::string_view name) {
+  return detail::to_unicode_as<std::string>(name);
+}
+
+// As above, UTF-8 as char8_t in and out.
+[[nodiscard]] inline result<std::u8string> to_unicode(std::u8string_view name) {
+  return detail::to_unicode_as<std::u8string>(detail::chars(name));
 }
 
 // As above, code points in and out (kavo_to_unicode_44i). A surrogate, a
@@ -385,24 +447,88 @@ inline result<std::string> take_string(int rc, char *raw) {
   return detail::take_string(rc, out);
 }
 
+namespace detail {
+// A form of a label given as char8_t (a std::u8string_view, u8"...", an
+// optional of one) or std::nullopt.
+template <class L>
+concept u8_label = std::is_convertible_v<L, std::optional<std::u8string_view>>;
+template <class L>
+concept no_label = std::is_same_v<std::remove_cvref_t<L>, std::nullopt_t>;
+}  // namespace detail
+
+// As above with the labels in UTF-8 as char8_t: register_label(u8"bücher",
+// std::nullopt). A template, so that register_label(std::nullopt,
+// std::nullopt) and braced lists keep meaning the form above.
+template <class U, class A>
+  requires detail::u8_label<U> && detail::u8_label<A> &&
+           (!detail::no_label<U> || !detail::no_label<A>)
+[[nodiscard]] inline result<std::string> register_label(U &&ulabel, A &&alabel, flags f = {}) {
+  const std::optional<std::u8string_view> u = std::forward<U>(ulabel);
+  const std::optional<std::u8string_view> a = std::forward<A>(alabel);
+  return register_label(detail::chars(u), detail::chars(a), f);
+}
+
 // ---- Lookup into a caller's buffer; what failed, and where -------------------
 // These call entry points of version node KAVO_0.1.0 of libkavo.so.0.
 
 #if defined(kavo_lookup_u8_buf)
+namespace detail {
+// What a name may be written into: anything that converts to
+// std::span<char> and outlives the call (a span, an array, an lvalue
+// std::vector<char> or std::string; not a temporary container).
+template <class B>
+concept char_buffer = std::is_convertible_v<B, std::span<char>>;
+
+inline result<std::string_view> lookup_into(std::string_view name, std::span<char> buffer,
+                                            flags f) {
+  if (has_nul(name)) return failure<std::string_view>(KAVO_ENCODING_ERROR);
+  terminated input(name);
+  // An empty span may have no storage (an empty vector's data() is null),
+  // and a null buffer asks kavo_lookup_u8_buf only to check the name. It gets
+  // a byte it has no room to write (dstlen 0) instead, and answers as for any
+  // buffer too small.
+  char no_room = 0;
+  char *dst = buffer.empty() ? &no_room : buffer.data();
+  int rc = kavo_lookup_u8_buf(reinterpret_cast<const uint8_t *>(input.c_str()),
+                              reinterpret_cast<uint8_t *>(dst), buffer.size(), f.bits());
+  if (rc != KAVO_OK) return failure<std::string_view>(rc);
+  return std::string_view(buffer.data());
+}
+}  // namespace detail
+
 // As to_ascii(std::string_view, flags) without allocating
 // (kavo_lookup_u8_buf): the name is written into buffer with a terminator
-// after it, and the view returned points into buffer. Fails as to_ascii()
-// does, and with errc::too_big_domain when the buffer is too small; a buffer
-// of KAVO_LOOKUP_BUF_SIZE bytes always suffices. A name shorter than 256 bytes
-// is not copied to the heap either. On failure the buffer is not written.
-[[nodiscard]] inline result<std::string_view> to_ascii(std::string_view name,
-                                                       std::span<char> buffer, flags f = {}) {
-  if (detail::has_nul(name)) return detail::failure<std::string_view>(KAVO_ENCODING_ERROR);
-  detail::terminated input(name);
-  int rc = kavo_lookup_u8_buf(reinterpret_cast<const uint8_t *>(input.c_str()),
-                              reinterpret_cast<uint8_t *>(buffer.data()), buffer.size(), f.bits());
-  if (rc != KAVO_OK) return detail::failure<std::string_view>(rc);
-  return std::string_view(buffer.data());
+// after it, and the view returned points into buffer. A name shorter than 256
+// bytes is not copied to the heap either. For every buffer:
+//
+//   buffer                                  name that converts      name that fails
+//   empty: std::span<char>{}, an empty      errc::too_big_domain    its own code
+//     vector, a zero-length span over
+//     storage
+//   too small for the name and its          errc::too_big_domain    its own code
+//     terminator (one byte short, say)
+//   room for the name and its terminator    the name, viewed in     its own code
+//     (exactly, or more)                      buffer
+//
+// "Its own code" is the one to_ascii(name, f) gives (errc::encoding_error for
+// a NUL byte), whatever the buffer. KAVO_LOOKUP_BUF_SIZE bytes hold every
+// name that converts. On failure nothing is written to buffer, and nothing is
+// ever written past its end.
+//
+// buffer is a template parameter, which a braced list cannot fill: in
+// to_ascii(name, {}) the {} is the flags, and the call is to_ascii(name).
+template <detail::char_buffer Buffer>
+[[nodiscard]] inline result<std::string_view> to_ascii(std::string_view name, Buffer &&buffer,
+                                                       flags f = {}) {
+  return detail::lookup_into(name, std::span<char>(std::forward<Buffer>(buffer)), f);
+}
+
+// As above for a name in UTF-8 given as char8_t.
+template <detail::char_buffer Buffer>
+[[nodiscard]] inline result<std::string_view> to_ascii(std::u8string_view name, Buffer &&buffer,
+                                                       flags f = {}) {
+  return detail::lookup_into(detail::chars(name), std::span<char>(std::forward<Buffer>(buffer)),
+                             f);
 }
 #endif
 
@@ -517,4 +643,5 @@ inline diagnosis nul_at(std::size_t pos) {
 template <>
 struct std::is_error_code_enum<kavo::errc> : std::true_type {};
 
+#endif  // C++20 or later
 #endif  // KAVO_HPP

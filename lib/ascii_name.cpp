@@ -1,5 +1,5 @@
 // The lookup of a name of ASCII bytes under UTS #46 processing: what
-// tr46_map_domain and the walk over the mapped domain do, done on the bytes
+// map_domain and the walk over the mapped domain do, done on the bytes
 // in place. Mapping keeps the bytes ASCII (capitals become small letters;
 // under the STD3 rules any byte but a letter, a digit, "-" and "." is
 // disallowed), and ASCII is in NFC. Of the UTS #46 label checks then only
@@ -14,7 +14,11 @@
 #include <emmintrin.h>
 #endif
 
+#include "label_syntax.h"
+#include "label_to_ascii.h"
 #include "lookup.h"
+#include "tr46.h"
+#include "walk.h"
 
 namespace kavo::internal {
 
@@ -67,9 +71,9 @@ inline void store_mapped16(__m128i v, uint8_t *to) {
 #endif
 
 // Maps n ASCII bytes (capitals to small letters, everything else kept) into
-// name and notes their dots: KAVO_OK, or not_plain_ascii for a byte of 0x80
-// or above. name has room for 16 bytes more than n.
-int map_ascii_bytes(const uint8_t *src, size_t n, uint8_t *name, dot_set *dots) {
+// name and notes their dots: false for a byte of 0x80 or above. name has
+// room for 16 bytes more than n.
+bool map_ascii_bytes(const uint8_t *src, size_t n, uint8_t *name, dot_set *dots) {
 #if defined(__SSE2__)
   // 16 bytes at a time. A byte of 0x80 or above has its sign bit set.
   auto map16 = [&](const uint8_t *from, size_t at) {
@@ -85,19 +89,19 @@ int map_ascii_bytes(const uint8_t *src, size_t n, uint8_t *name, dot_set *dots) 
     // and is no dot); name has room for the whole block.
     alignas(16) std::array<uint8_t, 16> block{};
     std::memcpy(block.data(), src, n);
-    if (!map16(block.data(), 0)) return not_plain_ascii;
+    if (!map16(block.data(), 0)) return false;
   } else {
     // The last 16 bytes overlap the block before them.
     size_t j = 0;
     for (; j + 16 <= n; j += 16)
-      if (!map16(src + j, j)) return not_plain_ascii;
-    if (j < n && !map16(src + n - 16, n - 16)) return not_plain_ascii;
+      if (!map16(src + j, j)) return false;
+    if (j < n && !map16(src + n - 16, n - 16)) return false;
   }
-  return KAVO_OK;
+  return true;
 #else
   for (size_t j = 0; j < n; ++j) {
     const uint8_t c = src[j];
-    if (c >= 0x80) return not_plain_ascii;
+    if (c >= 0x80) return false;
     if (c == '.') {
       name[j] = c;
       dots->add(j);
@@ -105,47 +109,49 @@ int map_ascii_bytes(const uint8_t *src, size_t n, uint8_t *name, dot_set *dots) 
       name[j] = ascii_mapped_bytes[c];
     }
   }
-  return KAVO_OK;
+  return true;
 #endif
 }
 
 // Step 1 of lookup_ascii_name: the mapped name into name, its length (that
-// of src: nothing is dropped) in *m, its dots in *dots. not_plain_ascii,
-// KAVO_DISALLOWED (a byte other than a letter, a digit, "-" or "." under the
-// STD3 rules), KAVO_TOO_BIG_DOMAIN or KAVO_OK, in that order of precedence,
-// as UTS #46 processing finds them.
-int map_ascii_name(const uint8_t *src, size_t n, uint8_t *name, size_t *m, dot_set *dots,
-                   int flags) {
-  const bool std3 = (flags & KAVO_USE_STD3_ASCII_RULES) != 0;
+// of src: nothing is dropped) in *m, its dots in *dots. False for a byte of
+// 0x80 or above; else true with KAVO_DISALLOWED (a byte other than a letter,
+// a digit, "-" or "." under the STD3 rules), KAVO_TOO_BIG_DOMAIN or KAVO_OK
+// in *rc, in that order of precedence, as UTS #46 processing finds them.
+bool map_ascii_name(const uint8_t *src, size_t n, uint8_t *name, size_t *m, dot_set *dots,
+                    const options &o, int *rc) {
   if (n > max_mapped_codepoints) {
     bool disallowed = false;
     for (size_t j = 0; j < n; ++j) {
-      if (src[j] >= 0x80) return not_plain_ascii;
-      disallowed |= std3 && !ascii_is_valid(ascii_mapped(src[j]));
+      if (src[j] >= 0x80) return false;
+      disallowed |= o.std3 && !ascii_is_valid(ascii_mapped(src[j]));
     }
-    return disallowed ? KAVO_DISALLOWED : KAVO_TOO_BIG_DOMAIN;
+    *rc = disallowed ? KAVO_DISALLOWED : KAVO_TOO_BIG_DOMAIN;
+    return true;
   }
-  if (int rc = map_ascii_bytes(src, n, name, dots); rc != KAVO_OK) return rc;
-  if (std3 && !std::all_of(name, name + n, [](uint8_t c) { return ascii_is_valid(c); }))
-    return KAVO_DISALLOWED;
+  if (!map_ascii_bytes(src, n, name, dots)) return false;
+  if (o.std3 && !std::all_of(name, name + n, [](uint8_t c) { return ascii_is_valid(c); })) {
+    *rc = KAVO_DISALLOWED;
+    return true;
+  }
   *m = n;
-  return KAVO_OK;
+  *rc = KAVO_OK;
+  return true;
 }
 
 #if defined(__SSE2__)
-// Returned by short_ascii_name when the labels need the walk of
-// lookup_ascii_name.
-constexpr int not_decided = 2;
+// What short_ascii_name finds.
+enum class short_name { mapped, not_ascii, needs_walk };
 
 // Most names are short, and their labels need nothing but mapping: no label
 // begins or ends with "-" or has "--" in its third and fourth places (so it
 // is no "xn--" label either). UTS #46 then accepts every label, no label and
 // not the name is too long, and the result is the mapped name. For a name of
 // n < 64 bytes (no STD3 rules) this is decided on masks of its 64 bytes,
-// without a branch per label: KAVO_OK with the mapped name in name[0..n]
-// (terminated), not_plain_ascii, or not_decided when some label needs a look
-// (a mask may also send a harmless name there; the walk decides).
-int short_ascii_name(const uint8_t *src, size_t n, uint8_t *name) {
+// without a branch per label: mapped, with the mapped name in name[0..n]
+// (terminated); not_ascii; or needs_walk when some label needs a look (a
+// mask may also send a harmless name there; the walk decides).
+short_name short_ascii_name(const uint8_t *src, size_t n, uint8_t *name) {
   constexpr size_t width = 64;
   // The name and its terminator in 64 bytes of zeros (zero maps to zero and
   // is neither a dot nor a hyphen).
@@ -165,102 +171,104 @@ int short_ascii_name(const uint8_t *src, size_t n, uint8_t *name) {
     dots |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
     hyphens |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
   }
-  if (high != 0) return not_plain_ascii;
-  return hyphen_rules_may_fail(dots, hyphens, n) ? not_decided : KAVO_OK;
+  if (high != 0) return short_name::not_ascii;
+  return hyphen_rules_may_fail(dots, hyphens, n) ? short_name::needs_walk : short_name::mapped;
 }
 #endif
 
-// The steps after mapping for one label, name[start..end) of the mapped
-// name (end at a dot or at the end of the name), with the failures so far in
-// *tr46_err and *lookup_err: UTS #46 checks every label and the last failure
-// counts (a decoding failure ends everything at once: returned); the
-// conversion counts only while neither has failed, and its first failure
-// wins. The label is copied as it is, unless it is an A-label
-// (alabel_step).
-int alabel_step(std::span<uint8_t> label, size_t end, int flags, int *tr46_err, int *lookup_err);
+// The steps of the walk over the mapped name, in place in name: its dots
+// are taken from the set in order. Of the UTS #46 validity checks only the
+// hyphen rules can fail a mapped label of ASCII bytes that is no A-label: no
+// capital is left, and any other byte that is not valid is
+// disallowed_STD3_valid, refused in mapping under the STD3 rules and
+// accepted by the lenient check without them (check_ascii_label would find
+// the same). Such a label converts to itself; an A-label is decoded and
+// validated, and its re-encoding (which equals it: the mapped label is in
+// lower case, as the encoder writes) is written over it, or without the
+// round trip it is kept like any other label.
+struct ascii_name_steps {
+  using failure = int;
+  struct scratch {
+    bool alabel = false;
+    tr46_label tr46;
+    ascii_label_buffer out;
+  };
 
-int label_step(uint8_t *name, size_t start, size_t end, bool last, int flags, int *tr46_err,
-               int *lookup_err) {
-  const std::span<uint8_t> label(name + start, end - start);
-  if (has_alabel_prefix(std::span<const uint8_t>(label)))
-    return alabel_step(label, end, flags, tr46_err, lookup_err);
-  // UTS #46 stops before the empty label after a final dot (or of an empty
-  // name); the conversion handles it. Of its checks only the hyphen rules
-  // can fail a mapped label of ASCII bytes: no capital is left, and any
-  // other byte that is not valid is disallowed_STD3_valid, refused in
-  // mapping under the STD3 rules and accepted by the lenient check without
-  // them (tr46_check_ascii_label would find the same).
-  if (!last || !label.empty())
-    if (int rc = check_hyphen_rules(std::span<const uint8_t>(label)); rc != KAVO_OK) *tr46_err = rc;
-  if (*tr46_err != KAVO_OK || *lookup_err != KAVO_OK) return KAVO_OK;
-  if (label.size() > max_label_bytes)
-    *lookup_err = KAVO_TOO_BIG_LABEL;
-  else if (end > max_name_bytes(label.empty() && last))
-    *lookup_err = KAVO_TOO_BIG_DOMAIN;
-  return KAVO_OK;
-}
+  uint8_t *name;
+  size_t size;
+  const dot_set &dots;
+  const options &o;
+  size_t word = 0;      // the word of the dot set being read
+  uint64_t pending = 0;  // its dots not taken yet
 
-// label_step for an A-label: decoded and validated by UTS #46; then, while
-// nothing has failed, converted. Its re-encoding equals it (the mapped label
-// is in lower case, as the encoder writes) and is written over it; without
-// the round trip it is copied like any other label. Out of line, so that
-// the loop over plain labels stays small.
-[[gnu::noinline]] int alabel_step(std::span<uint8_t> label, size_t end, int flags, int *tr46_err,
-                                  int *lookup_err) {
-  tr46_label r;
-  if (int rc = tr46_check_label(std::span<const uint8_t>(label), flags, &r); rc != KAVO_OK)
-    return rc;
-  if (r.check != KAVO_OK) *tr46_err = r.check;
-  if (*tr46_err != KAVO_OK || *lookup_err != KAVO_OK) return KAVO_OK;
-  if (!(flags & KAVO_NO_ALABEL_ROUNDTRIP)) {
-    label_buffer out;
-    size_t out_len = out.size();
-    *lookup_err = validated_alabel_to_ascii(label, r, out.data(), &out_len, flags);
-    if (*lookup_err != KAVO_OK) return KAVO_OK;
-    std::memcpy(label.data(), out.data(), out_len);  // out_len == label.size()
-  } else if (label.size() > max_label_bytes) {
-    *lookup_err = KAVO_TOO_BIG_LABEL;
-    return KAVO_OK;
+  size_t end_of(size_t) {
+    while (pending == 0) {
+      if (++word > dots.words_used(size)) return size;
+      pending = dots.word(word - 1);
+    }
+    const size_t end = (word - 1) * 64 + static_cast<size_t>(__builtin_ctzll(pending));
+    pending &= pending - 1;
+    return end;
   }
-  if (end > max_name_bytes(false)) *lookup_err = KAVO_TOO_BIG_DOMAIN;
-  return KAVO_OK;
-}
+  std::span<uint8_t> label(const label_place &p) const {
+    return {name + p.start, p.end - p.start};
+  }
+  bool validate(const label_place &p, scratch &s, int &f) {
+    const std::span<const uint8_t> l = label(p);
+    s.alabel = has_alabel_prefix(l);
+    if (s.alabel) return validate_alabel(l, s, f);
+    f = check_hyphen_rules(l);
+    return true;
+  }
+  // Out of line, so that the loop over plain labels stays small.
+  [[gnu::noinline]] bool validate_alabel(std::span<const uint8_t> l, scratch &s, int &f) {
+    if (int rc = validate_label(l, o, &s.tr46); rc != KAVO_OK) {
+      f = rc;
+      return false;
+    }
+    f = s.tr46.check;
+    return true;
+  }
+  int convert(const label_place &p, scratch &s, size_t *n) {
+    *n = p.end - p.start;
+    if (s.alabel && o.alabel_roundtrip) return convert_alabel(label(p), s);
+    return label_fits(*n) ? KAVO_OK : KAVO_TOO_BIG_LABEL;
+  }
+  [[gnu::noinline]] int convert_alabel(std::span<const uint8_t> l, scratch &s) {
+    size_t out_len = s.out.size();
+    return validated_alabel_to_ascii(l, s.tr46, s.out.data(), &out_len, o);
+  }
+  void append(const label_place &p, const scratch &s, size_t n) {
+    if (s.alabel && o.alabel_roundtrip) std::memcpy(name + p.start, s.out.data(), n);
+  }
+  static int too_long() { return KAVO_TOO_BIG_DOMAIN; }
+};
 
 }  // namespace
 
-int lookup_ascii_name(const uint8_t *src, domain_buffer *buf, size_t *len, int flags) noexcept {
+bool lookup_ascii_name(const uint8_t *src, domain_buffer *buf, size_t *len, const options &o,
+                       int *rc) noexcept {
   uint8_t *name = buf->data();
   const size_t length = std::strlen(reinterpret_cast<const char *>(src));
 #if defined(__SSE2__)
-  if (!(flags & KAVO_USE_STD3_ASCII_RULES) && length < 64) {
-    const int rc = short_ascii_name(src, length, name);
-    if (rc == KAVO_OK) *len = length;
-    if (rc != not_decided) return rc;
+  if (!o.std3 && length < 64) {
+    const short_name verdict = short_ascii_name(src, length, name);
+    if (verdict == short_name::not_ascii) return false;
+    if (verdict == short_name::mapped) {
+      *len = length;
+      *rc = KAVO_OK;
+      return true;
+    }
   }
 #endif
   size_t m = 0;
   dot_set dots;
-  if (int rc = map_ascii_name(src, length, name, &m, &dots, flags); rc != KAVO_OK) return rc;
-
-  int tr46_err = KAVO_OK;
-  int lookup_err = KAVO_OK;
-  size_t start = 0;
-  for (size_t k = 0; k < dots.words_used(m); ++k) {
-    for (uint64_t w = dots.word(k); w != 0; w &= w - 1) {
-      const size_t end = k * 64 + static_cast<size_t>(__builtin_ctzll(w));
-      if (int rc = label_step(name, start, end, false, flags, &tr46_err, &lookup_err);
-          rc != KAVO_OK)
-        return rc;
-      start = end + 1;
-    }
-  }
-  if (int rc = label_step(name, start, m, true, flags, &tr46_err, &lookup_err); rc != KAVO_OK)
-    return rc;
-  if (tr46_err != KAVO_OK) return tr46_err;
-  if (lookup_err != KAVO_OK) return lookup_err;
+  if (!map_ascii_name(src, length, name, &m, &dots, o, rc)) return false;
+  if (*rc != KAVO_OK) return true;
+  ascii_name_steps steps{name, m, dots, o};
+  *rc = walk_labels(m, true, steps, len);
   name[m] = 0;
-  *len = m;
-  return KAVO_OK;
+  return true;
 }
 
 }  // namespace kavo::internal

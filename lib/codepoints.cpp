@@ -4,13 +4,17 @@
 #include <uninorm.h>
 #include <unistr.h>
 
-#include "internal.h"
+#include "codepoints.h"
+
 #include "memory.h"
+#include "output.h"
+#include "tables.h"
+#include "utf8.h"
 
 namespace kavo::internal {
 
 int _kavo_utf8_to_codepoints(const uint8_t *s, size_t len, uint32_t **out, size_t *outlen,
-                             int nfc) noexcept {
+                             bool nfc) noexcept {
   // u8_to_u32 rejects malformed UTF-8, encoded surrogates and values above
   // U+10FFFF; for empty input it returns a valid empty array.
   size_t n = 0;
@@ -19,7 +23,7 @@ int _kavo_utf8_to_codepoints(const uint8_t *s, size_t len, uint32_t **out, size_
 
   // Normalising costs an allocation; the quick check (UAX #15) proves most
   // labels already in NFC.
-  if (nfc != 0 && nfc_quick_check(cps.get(), n) == 0) {
+  if (nfc && nfc_quick_check(cps.get(), n) == 0) {
     size_t normalized_len = 0;
     owned<uint32_t> normalized(u32_normalize(UNINORM_NFC, cps.get(), n, nullptr, &normalized_len));
     if (!normalized) {
@@ -41,7 +45,7 @@ bool _kavo_all_ascii(const uint8_t *s, size_t len) noexcept {
 
 codepoint_label::~codepoint_label() { free_keeping_errno(heap); }
 
-int utf8_to_label(const uint8_t *s, size_t len, codepoint_label *out, int nfc) noexcept {
+int utf8_to_label(const uint8_t *s, size_t len, codepoint_label *out, bool nfc) noexcept {
   if (len > codepoint_label::local_size) {
     // A long label takes the allocating way (it has at most len code points).
     uint32_t *cps = nullptr;
@@ -61,7 +65,7 @@ int utf8_to_label(const uint8_t *s, size_t len, codepoint_label *out, int nfc) n
   }
   out->cps = out->local;
   out->n = n;
-  if (nfc != 0 && nfc_quick_check(out->local, n) == 0) {
+  if (nfc && nfc_quick_check(out->local, n) == 0) {
     size_t normalized_len = 0;
     uint32_t *normalized = u32_normalize(UNINORM_NFC, out->local, n, nullptr, &normalized_len);
     if (normalized == nullptr) return conversion_failure(KAVO_NFC);

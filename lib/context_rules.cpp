@@ -3,7 +3,9 @@
 
 #include <unictype.h>
 
-#include "internal.h"
+#include "context_rules.h"
+
+#include "tables.h"
 
 namespace kavo::internal {
 

@@ -21,13 +21,24 @@
 #include <cstring>
 #include <span>
 
-#include "lookup.h"
+#include "checks.h"
+#include "codepoints.h"
+#include "label_syntax.h"
+#include "label_to_ascii.h"
+#include "dns_limits.h"
+#include "memory.h"
+#include "options.h"
+#include "output.h"
+#include "punycode.h"
+#include "tables.h"
+#include "tr46.h"
+#include "utf8.h"
+#include "walk.h"
 
 namespace kavo::internal {
 namespace {
 
 constexpr size_t no_label = SIZE_MAX;
-constexpr size_t not_found = SIZE_MAX;
 
 // Bytes [from, to) of the input.
 struct byte_range {
@@ -35,13 +46,26 @@ struct byte_range {
   size_t to = 0;
 };
 
-// What failed: the code, the label, the bytes and the character.
+// What failed: the code, the label, the bytes and the character, and the
+// bytes of the whole label.
 struct finding {
   int code = KAVO_OK;
   size_t label = no_label;
   byte_range range;
   uint32_t codepoint = 0;
+  byte_range label_range;
 };
+
+// The walk over the labels asks a finding for its code.
+int failure_code(const finding &f) { return f.code; }
+
+// A failure about no single label: the whole input, or nothing of it.
+finding about_name(int code, byte_range range) { return {code, no_label, range, 0, {}}; }
+
+// A failure of label number `label` (bytes `whole`) as a whole.
+finding about_label(int code, size_t label, byte_range whole) {
+  return {code, label, whole, 0, whole};
+}
 
 // Code points, each with the bytes of the input it came from.
 class traced_text {
@@ -143,16 +167,11 @@ int decode_traced(const uint8_t *s, size_t n, byte_range r, traced_text *out, by
 // Normalisation to NFC that keeps track of the sources
 // ---------------------------------------------------------------------------
 
-int combining_class(uint32_t cp) {
-  if (cp <= 0xFFFF && (codepoint_props(cp) & props_ccc_zero)) return 0;
-  return uc_combining_class(cp);
-}
-
 // True when nothing before cp can reorder or compose with it or what follows
 // (UAX #15 section 9: a starter with NFC_Quick_Check Yes). NFC of a string
 // is then NFC of the piece before it followed by NFC of the rest.
 bool nfc_boundary_before(uint32_t cp) {
-  return _kavo_nfc_qc_find(cp) == nullptr && combining_class(cp) == 0;
+  return _kavo_nfc_qc_find(cp) == nullptr && canonical_combining_class(cp) == 0;
 }
 
 // NFC of code points [i, j) of in, held in nfc (allocated when it does not
@@ -220,7 +239,7 @@ int normalize_traced(const traced_text &in, traced_text *out) {
     bool same = true;
     for (size_t a = i; a < j && same;) {
       size_t b = a + 1;
-      while (b < j && combining_class(cps[b]) != 0) ++b;
+      while (b < j && canonical_combining_class(cps[b]) != 0) ++b;
       piece_nfc part;
       same = part.normalize(in, a, b) == KAVO_OK &&
              append_normalized(in, a, b, part.view(), out) == KAVO_OK;
@@ -244,130 +263,38 @@ const traced_text *in_nfc(const traced_text &in, traced_text *hold) {
 }
 
 // ---------------------------------------------------------------------------
-// Which character a failing check trips on
+// Where in a label a failure lies, as the failing step finds it
 // ---------------------------------------------------------------------------
 
-unsigned tr46_flag(uint32_t cp) {
-  tr46_entry e;
-  return _kavo_tr46_lookup(cp, &e) == 0 ? tr46_status_flags[e.status] : 0u;
-}
-
-template <class Pred>
-size_t first_where(std::span<const uint32_t> label, Pred pred) {
-  const auto it = std::find_if(label.begin(), label.end(), pred);
-  return it == label.end() ? not_found : static_cast<size_t>(it - label.begin());
-}
-
-// The longest run of non-starters before a character that is normalised to
-// find out whether it composes with what precedes it (UAX #15 section 13
-// lets a stream-safe text have 30); longer runs are not tried, which keeps
-// the search linear.
-constexpr size_t nfc_probe_limit = 32;
-
-// The first character that keeps the label from being in NFC (UTS #46
-// section 4.1 criterion 1): one that never occurs in NFC, one whose
-// combining class is out of canonical order, or one that composes with what
-// comes before it.
-size_t nfc_culprit(std::span<const uint32_t> label) {
-  int last_class = 0;
-  size_t starter = 0;
-  for (size_t i = 0; i < label.size(); ++i) {
-    const uint32_t cp = label[i];
-    if (!is_scalar_value(cp)) return i;
-    const nfc_qc_range *qc = _kavo_nfc_qc_find(cp);
-    const int cls = combining_class(cp);
-    if (qc != nullptr && qc->value == 1) return i;  // NFC_Quick_Check No
-    if (cls != 0 && cls < last_class) return i;
-    if (qc != nullptr && i > starter && i - starter <= nfc_probe_limit) {
-      // Maybe: it is out of place if it composes with the text before it.
-      const std::span<const uint32_t> piece = label.subspan(starter, i + 1 - starter);
-      std::array<uint32_t, 2 * nfc_probe_limit> local;
-      size_t len = local.size();
-      uint32_t *r = u32_normalize(UNINORM_NFC, piece.data(), piece.size(), local.data(), &len);
-      owned<uint32_t> heap(r != local.data() ? r : nullptr);
-      if (r != nullptr && !std::equal(piece.begin(), piece.end(), r, r + len)) return i;
-    }
-    if (cls == 0) starter = i;
-    last_class = cls;
-  }
-  return not_found;
-}
-
-// The position of the character of label on which the checks fail with
-// code, or not_found when the failure is about the label as a whole.
-// ulabel: the label was given as a U-label, so a failed round trip is
-// about one of its characters.
-size_t culprit(std::span<const uint32_t> label, int checks, int code, bool ulabel) {
-  const bool tr46 = (checks & (CHECK_TR46_TRANSITIONAL | CHECK_TR46_NONTRANSITIONAL)) != 0;
-  const unsigned std3 =
-      tr46 && (checks & CHECK_STD3_LENIENT) ? (TR46_STD3_VALID | TR46_STD3_MAPPED) : 0u;
+// The code points of a label that the label conversion fails on with code,
+// under the check set it ran. ulabel: the label was given as a U-label, so
+// a failed round trip is about one of its characters.
+check_site conversion_site(std::span<const uint32_t> cps, int checks, int code, bool ulabel) {
   switch (code) {
-    case KAVO_NOT_NFC:
-      return (checks & CHECK_NFC) ? nfc_culprit(label) : not_found;
-    case KAVO_LEADING_COMBINING:
-      return (checks & CHECK_LEADING_COMBINING) && !label.empty() ? 0 : not_found;
-    case KAVO_DISALLOWED:
-      // RFC 5891 section 4.2.2, with the UTS #46 leniency for the STD3
-      // statuses when the checks grant it.
-      return first_where(label, [&](uint32_t cp) {
-        return _kavo_is_disallowed(cp) && (tr46_flag(cp) & std3) == 0;
-      });
-    case KAVO_CONTEXTJ:
-    case KAVO_CONTEXTJ_NO_RULE:
-      // RFC 5892 Appendix A.1 and A.2.
-      if (checks & CHECK_CONTEXTJ) return first_where(label, _kavo_is_contextj);
-      for (size_t i = 0; i < label.size(); ++i)
-        if (_kavo_check_contextj(label.data(), label.size(), i) != KAVO_OK) return i;
-      return not_found;
-    case KAVO_CONTEXTO:
-    case KAVO_CONTEXTO_NO_RULE: {
-      // RFC 5892 Appendix A.3 to A.9.
-      if (checks & CHECK_CONTEXTO) return first_where(label, _kavo_is_contexto);
-      if (code == KAVO_CONTEXTO_NO_RULE && (checks & CHECK_CONTEXTO_HAS_RULE)) {
-        const size_t i = first_where(label, [](uint32_t cp) {
-          return _kavo_is_contexto(cp) && !_kavo_contexto_has_rule(cp);
-        });
-        if (i != not_found) return i;
-      }
-      contexto_scan scan{label.data(), label.size()};
-      for (size_t i = 0; i < label.size(); ++i)
-        if (check_contexto_scan(&scan, i) != KAVO_OK) return i;
-      return not_found;
-    }
-    case KAVO_UNASSIGNED:
-      return first_where(label, _kavo_is_unassigned);
-    case KAVO_DOT_IN_LABEL:
-      return first_where(label, [](uint32_t cp) { return cp == '.'; });
-    case KAVO_INVALID_TRANSITIONAL:
-    case KAVO_INVALID_NONTRANSITIONAL: {
-      // UTS #46 section 4.1 criteria 4 and 6.
-      const bool transitional = (checks & CHECK_TR46_TRANSITIONAL) != 0;
-      const unsigned accepted = TR46_VALID | (transitional ? 0u : TR46_DEVIATION) | std3;
-      return first_where(label, [&](uint32_t cp) { return (tr46_flag(cp) & accepted) == 0; });
-    }
-    case KAVO_ENCODING_ERROR:
+    case KAVO_ENCODING_ERROR: {
       // A decoded A-label that is no Unicode text.
-      return first_where(label, [](uint32_t cp) { return !is_scalar_value(cp); });
-    case KAVO_ALABEL_ROUNDTRIP_FAILED:
-      if (!ulabel) return not_found;
-      return first_where(label,
-                         [](uint32_t cp) { return cp < 0x80 && !punycode_decoder_takes(cp); });
+      const auto it = std::find_if_not(cps.begin(), cps.end(), is_scalar_value);
+      if (it == cps.end()) return {};
+      return {static_cast<size_t>(it - cps.begin()), 1};
+    }
+    case KAVO_ALABEL_ROUNDTRIP_FAILED: {
+      const size_t at = ulabel ? punycode_round_trip_failure(cps) : SIZE_MAX;
+      if (at == SIZE_MAX) return {};
+      return {at, 1};
+    }
     default:
-      return not_found;  // hyphens, bidi, lengths, Punycode: the whole label
+      return locate_check_failure(checks, cps, code);
   }
 }
 
-// The finding for a failure of label number `label` (code points with their
-// sources, bytes `whole` of s), the checks that failed with code having been
-// run on it.
+// The finding for a failure at `site` of label number `label`: code points
+// [first, last) of text, whose bytes are `whole`.
 finding label_finding(const uint8_t *s, size_t n, size_t label, const traced_text &text,
-                      size_t first, size_t last, byte_range whole, int checks, int code,
-                      bool ulabel) {
-  finding f{code, label, whole, 0};
-  const size_t i = culprit(text.cps().subspan(first, last - first), checks, code, ulabel);
-  if (i == not_found) return f;
-  f.range = text.source(first + i);
-  f.codepoint = char_spanning(s, n, f.range);
+                      size_t first, byte_range whole, int code, check_site site) {
+  finding f = about_label(code, label, whole);
+  if (site.count == 0) return f;
+  f.range = text.sources(first + site.index, first + site.index + site.count);
+  f.codepoint = char_spanning(s, n, text.source(first + site.index));
   return f;
 }
 
@@ -375,15 +302,14 @@ finding label_finding(const uint8_t *s, size_t n, size_t label, const traced_tex
 // A-label, and the decoded character that failed.
 finding alabel_finding(size_t label, byte_range whole, std::span<const uint32_t> decoded,
                        int checks, int code) {
-  finding f{code, label, whole, 0};
-  const size_t i = culprit(decoded, checks, code, false);
-  if (i != not_found) f.codepoint = decoded[i];
+  finding f = about_label(code, label, whole);
+  const check_site site = conversion_site(decoded, checks, code, false);
+  if (site.count != 0) f.codepoint = decoded[site.index];
   return f;
 }
 
-// The Punycode part of an A-label (given as ASCII code points or bytes),
-// decoded with the room a lookup gives it.
-struct decoded_label {
+// The Punycode part of an A-label, decoded with the room a lookup gives it.
+struct alabel_decoding {
   std::array<uint32_t, max_label_codepoints> cps;
   size_t n = 0;
   std::span<const uint32_t> view() const { return {cps.data(), n}; }
@@ -393,34 +319,21 @@ struct decoded_label {
 // The lookup
 // ---------------------------------------------------------------------------
 
-// The checks that the label conversion runs (none when transitional).
-int conversion_checks(int flags) { return (flags & KAVO_TRANSITIONAL) ? 0 : lookup_checks(flags); }
-
-// The length limit of the joined name, as the lookup applies it after each
-// converted label: 253 bytes, 254 when the last label is the empty one after
-// a final dot.
-struct name_length {
-  size_t len = 0;
-  bool append(size_t n, bool last) {
-    if (len + n > max_name_bytes(n == 0 && last)) return false;
-    len += n + (last ? 0 : 1);
-    return true;
-  }
-};
-
-// Where the conversion of one label (_kavo_label_to_ascii) fails with code:
-// its text with sources in text[first..last), the label's bytes `whole`.
-// The label is converted as the lookup converts it: an ASCII label is copied
+// Where the conversion of one label (label_to_ascii) fails with code: its
+// text with sources in text[first..last), the label's bytes `whole`. The
+// label is converted as the lookup converts it: an ASCII label is copied
 // (only its length can fail), an A-label decoded and checked, a U-label
 // checked, and its round trip proven.
 finding conversion_finding(const uint8_t *s, size_t n, size_t label, const traced_text &text,
-                           size_t first, size_t last, byte_range whole, int code, int flags) {
+                           size_t first, size_t last, byte_range whole, int code,
+                           const options &o) {
   const std::span<const uint32_t> cps = text.cps().subspan(first, last - first);
-  const int checks = conversion_checks(flags);
+  const int checks = check_sets_for(o).conversion;
   if (!all_ascii(cps))
-    return label_finding(s, n, label, text, first, last, whole, checks, code, true);
-  if ((flags & KAVO_NO_ALABEL_ROUNDTRIP) || !has_alabel_prefix(cps)) return {code, label, whole, 0};
-  decoded_label d;
+    return label_finding(s, n, label, text, first, whole, code,
+                         conversion_site(cps, checks, code, true));
+  if (!o.alabel_roundtrip || !has_alabel_prefix(cps)) return about_label(code, label, whole);
+  alabel_decoding d;
   if (cps.size() - alabel_prefix_len <= 4 * max_label_bytes) {
     std::array<char, 4 * max_label_bytes> bytes;
     std::transform(cps.begin() + alabel_prefix_len, cps.end(), bytes.begin(),
@@ -428,63 +341,67 @@ finding conversion_finding(const uint8_t *s, size_t n, size_t label, const trace
     d.n = d.cps.size();
     if (_kavo_punycode_decode(cps.size() - alabel_prefix_len, bytes.data(), &d.n, d.cps.data()) !=
         KAVO_OK)
-      return {code, label, whole, 0};
+      return about_label(code, label, whole);
   }
   return alabel_finding(label, whole, d.view(), checks, code);
 }
 
-// Without UTS #46 the labels are the caller's bytes between dots, and the
-// first that fails (or makes the name too long) decides.
-finding find_without_tr46(const uint8_t *s, size_t n, int code, int flags) {
-  name_length name;
-  size_t label = 0;
-  for (size_t start = 0;; ++label) {
-    size_t end = start;
-    while (end < n && s[end] != '.') ++end;
-    const bool last = end == n;
-    label_buffer out;
-    size_t count = out.size();
-    const int rc = label_to_ascii(s + start, end - start, out.data(), &count, flags);
-    const byte_range whole{start, end};
-    if (rc != KAVO_OK) {
-      if (rc != code) return {code, no_label, {0, n}, 0};
-      traced_text text;
-      byte_range bad;
-      if (int r = decode_traced(s, n, whole, &text, &bad); r != KAVO_OK)
-        return r == KAVO_ENCODING_ERROR && code == r ? finding{code, label, bad, 0}
-                                                     : finding{code, label, whole, 0};
-      traced_text normalized;
-      const traced_text *t = (flags & KAVO_NORMALIZE_NFC) ? in_nfc(text, &normalized) : &text;
-      if (t == nullptr) return {code, label, whole, 0};
-      return conversion_finding(s, n, label, *t, 0, t->size(), whole, code, flags);
-    }
-    if (!name.append(count, last)) return {code, no_label, {0, n}, 0};
-    if (last) break;
-    start = end + 1;
+// Without UTS #46 the labels are the caller's bytes between dots.
+struct steps_without_uts46 {
+  using failure = finding;
+  struct scratch {};
+
+  const uint8_t *s;
+  size_t n;
+  const options &o;
+
+  size_t end_of(size_t start) const { return end_at_dot(std::span(s, n), start); }
+  static bool validate(const label_place &, scratch &, finding &) { return true; }
+  finding convert(const label_place &p, scratch &, size_t *count) const {
+    ascii_label_buffer out;
+    *count = out.size();
+    const int rc = label_to_ascii(s + p.start, p.end - p.start, out.data(), count, o);
+    if (rc == KAVO_OK) return {};
+    const byte_range whole{p.start, p.end};
+    traced_text text;
+    byte_range bad;
+    if (int r = decode_traced(s, n, whole, &text, &bad); r != KAVO_OK)
+      return r == KAVO_ENCODING_ERROR && rc == r ? finding{rc, p.index, bad, 0, whole}
+                                                 : about_label(rc, p.index, whole);
+    traced_text normalized;
+    const traced_text *t = o.nfc ? in_nfc(text, &normalized) : &text;
+    if (t == nullptr) return about_label(rc, p.index, whole);
+    return conversion_finding(s, n, p.index, *t, 0, t->size(), whole, rc, o);
   }
-  return {code, no_label, {0, n}, 0};
-}
+  static void append(const label_place &, const scratch &, size_t) {}
+  finding too_long() const { return about_name(KAVO_TOO_BIG_DOMAIN, {0, n}); }
+};
 
 // UTS #46 section 4 steps 1 and 2 with sources: the mapped domain (at most
 // max_domain_codepoints - 1 code points, as processing allows), or the
 // finding that ends processing: ill-formed UTF-8, which wins wherever it
 // is, else the first disallowed character (under the STD3 rules, the
 // disallowed_STD3 statuses count as disallowed).
-bool map_traced(const uint8_t *s, size_t n, int flags, traced_text *mapped, finding *stop,
+bool map_traced(const uint8_t *s, size_t n, const options &o, traced_text *mapped, finding *stop,
                 int code) {
   constexpr size_t limit = max_mapped_codepoints;
   if (!mapped->reserve(limit)) {
-    *stop = {code, no_label, {0, n}, 0};
+    *stop = about_name(code, {0, n});
     return false;
   }
   size_t m = 0;     // code points produced, also past the limit
   size_t dots = 0;  // labels ended so far
+  size_t label_start = 0;
   bool disallowed = false;
+  bool label_ended = false;  // the dot after the first disallowed character
   for (size_t at = 0; at < n;) {
     uint32_t cp;
     size_t len;
     if (!next_char(s, n, at, &cp, &len)) {
-      *stop = {KAVO_ENCODING_ERROR, dots, {at, at + ill_formed_length(s + at, n - at)}, 0};
+      const byte_range bad{at, at + ill_formed_length(s + at, n - at)};
+      size_t end = bad.to;
+      while (end < n && s[end] != '.') ++end;
+      *stop = {KAVO_ENCODING_ERROR, dots, bad, 0, {label_start, end}};
       return false;
     }
     const byte_range here{at, at + len};
@@ -493,89 +410,105 @@ bool map_traced(const uint8_t *s, size_t n, int flags, traced_text *mapped, find
     // mapping goes on only to count the labels.
     tr46_entry e;
     const unsigned status = _kavo_tr46_lookup(cp, &e) == 0 ? tr46_status_flags[e.status] : 0u;
-    const tr46_action action = tr46_action_of(status, flags);
-    if (action == tr46_action::disallowed) {
-      if (!disallowed) *stop = {KAVO_DISALLOWED, dots, here, cp};
+    const mapping_action action = mapping_action_of(status, o);
+    if (action == mapping_action::disallowed) {
+      if (!disallowed) *stop = {KAVO_DISALLOWED, dots, here, cp, {label_start, here.to}};
       disallowed = true;
       continue;
     }
     std::array<uint32_t, tr46_max_replacement> repl;
     size_t count = 0;
-    if (action == tr46_action::keep) {
+    if (action == mapping_action::keep) {
       repl[0] = cp;
       count = 1;
-    } else if (action == tr46_action::replace) {
+    } else if (action == mapping_action::replace) {
       count = _kavo_tr46_expand(repl.data(), &e);
     }
     for (size_t k = 0; k < count; ++k, ++m) {
-      if (repl[k] == '.') ++dots;
+      if (repl[k] == '.') {
+        // The label of the first disallowed character ends here.
+        if (disallowed && !label_ended) {
+          stop->label_range.to = here.from;
+          label_ended = true;
+        }
+        ++dots;
+        label_start = here.to;
+      }
       if (!disallowed && m < limit && !mapped->push(repl[k], here)) {
-        *stop = {code, no_label, {0, n}, 0};
+        *stop = about_name(code, {0, n});
         return false;
       }
     }
   }
-  if (disallowed) return false;
+  if (disallowed) {
+    // No dot after it: its label runs to the end.
+    if (!label_ended) stop->label_range.to = n;
+    return false;
+  }
   if (m > limit) {
-    *stop = {KAVO_TOO_BIG_DOMAIN, no_label, {0, n}, 0};
+    *stop = about_name(KAVO_TOO_BIG_DOMAIN, {0, n});
     return false;
   }
   return true;
 }
 
-// With UTS #46: the mapped and normalised domain, label by label. UTS #46
-// checks every label and reports the last failure, except that an A-label
-// whose Punycode does not decode ends everything at once; the conversion
-// runs only while neither has failed, and its first failure counts when
-// UTS #46 accepts the whole domain.
-finding find_with_tr46(const uint8_t *s, size_t n, int code, int flags) {
+// With UTS #46: the mapped and normalised domain, label by label.
+struct steps_with_uts46 {
+  using failure = finding;
+  struct scratch {};
+
+  const uint8_t *s;
+  size_t n;
+  const traced_text &text;
+  const options &o;
+
+  std::span<const uint32_t> part(const label_place &p) const {
+    return text.cps().subspan(p.start, p.end - p.start);
+  }
+  // The bytes of a label: those its code points came from, or for an empty
+  // label the place after the dot before it.
+  byte_range whole(const label_place &p) const {
+    if (!p.empty()) return text.sources(p.start, p.end);
+    const size_t at = p.start == 0 ? 0 : text.source(p.start - 1).to;
+    return {at, at};
+  }
+  size_t end_of(size_t start) const { return end_at_dot(text.cps(), start); }
+  bool validate(const label_place &p, scratch &, finding &f) const {
+    tr46_label r;
+    if (int rc = validate_label(part(p), o, &r); rc != KAVO_OK) {
+      f = about_label(rc, p.index, whole(p));
+      return false;
+    }
+    if (r.check == KAVO_OK) return true;
+    const check_sets sets = check_sets_for(o);
+    if (r.alabel)
+      f = alabel_finding(p.index, whole(p), r.decoded_view(), sets.uts46_alabel, r.check);
+    else
+      f = label_finding(s, n, p.index, text, p.start, whole(p), r.check,
+                        locate_check_failure(sets.uts46_label, part(p), r.check));
+    return true;
+  }
+  finding convert(const label_place &p, scratch &, size_t *count) const {
+    ascii_label_buffer out;
+    *count = out.size();
+    const int rc = codepoint_label_to_ascii(part(p), nullptr, out.data(), count, o);
+    if (rc == KAVO_OK) return {};
+    return conversion_finding(s, n, p.index, text, p.start, p.end, whole(p), rc, o);
+  }
+  static void append(const label_place &, const scratch &, size_t) {}
+  finding too_long() const { return about_name(KAVO_TOO_BIG_DOMAIN, {0, n}); }
+};
+
+finding find_with_uts46(const uint8_t *s, size_t n, int code, const options &o) {
   traced_text mapped;
   finding stop;
-  if (!map_traced(s, n, flags, &mapped, &stop, code)) return stop;
+  if (!map_traced(s, n, o, &mapped, &stop, code)) return stop;
   traced_text normalized;
   const traced_text *nfc = in_nfc(mapped, &normalized);
-  if (nfc == nullptr) return {code, no_label, {0, n}, 0};
-  const traced_text &text = *nfc;
-  const std::span<const uint32_t> cps = text.cps();
-
-  finding tr46_failure, conversion_failure;
-  name_length name;
-  size_t prev_end = 0;  // the bytes after the last dot
-  for (size_t start = 0, label = 0;; ++label) {
-    size_t end = start;
-    while (end < cps.size() && cps[end] != '.') ++end;
-    const bool last = end == cps.size();
-    const std::span<const uint32_t> part = cps.subspan(start, end - start);
-    const byte_range whole =
-        start < end ? text.sources(start, end) : byte_range{prev_end, prev_end};
-    if (end < cps.size()) prev_end = text.source(end).to;
-
-    // UTS #46 section 4 steps 3 and 4; it stops before the empty label after
-    // a final dot.
-    if (start < cps.size()) {
-      tr46_label r;
-      if (int rc = tr46_check_label(part, flags, &r); rc != KAVO_OK) return {rc, label, whole, 0};
-      if (r.check != KAVO_OK && r.alabel)
-        tr46_failure =
-            alabel_finding(label, whole, r.decoded_view(), tr46_checks_alabel(flags), r.check);
-      else if (r.check != KAVO_OK)
-        tr46_failure = label_finding(s, n, label, text, start, end, whole, tr46_checks_plain(flags),
-                                     r.check, false);
-    }
-
-    if (tr46_failure.code == KAVO_OK && conversion_failure.code == KAVO_OK) {
-      label_buffer out;
-      size_t count = out.size();
-      if (int rc = codepoint_label_to_ascii(part, nullptr, out.data(), &count, flags);
-          rc != KAVO_OK)
-        conversion_failure = conversion_finding(s, n, label, text, start, end, whole, rc, flags);
-      else if (!name.append(count, last))
-        conversion_failure = {KAVO_TOO_BIG_DOMAIN, no_label, {0, n}, 0};
-    }
-    if (last) break;
-    start = end + 1;
-  }
-  return tr46_failure.code != KAVO_OK ? tr46_failure : conversion_failure;
+  if (nfc == nullptr) return about_name(code, {0, n});
+  steps_with_uts46 steps{s, n, *nfc, o};
+  size_t length = 0;
+  return walk_labels(nfc->size(), true, steps, &length);
 }
 
 finding diagnose_lookup(const uint8_t *src, int flags, int code) {
@@ -583,17 +516,24 @@ finding diagnose_lookup(const uint8_t *src, int flags, int code) {
   switch (code) {
     case KAVO_INVALID_FLAGS:
     case KAVO_MALLOC:
-      return {code, no_label, {0, 0}, 0};
+      return about_name(code, {0, 0});
     case KAVO_TOO_BIG_DOMAIN:
-      return {code, no_label, {0, n}, 0};
+      return about_name(code, {0, n});
     default:
       break;
   }
-  (void)check_flags(&flags);
-  finding f = (flags & KAVO_NO_TR46) ? find_without_tr46(src, n, code, flags)
-                                     : find_with_tr46(src, n, code, flags);
+  options o;
+  (void)resolve_options(flags, &o);
+  finding f;
+  if (o.uts46()) {
+    f = find_with_uts46(src, n, code, o);
+  } else {
+    steps_without_uts46 steps{src, n, o};
+    size_t length = 0;
+    f = walk_labels(n, false, steps, &length);
+  }
   // Retraced to another code: say nothing rather than something wrong.
-  if (f.code != code) f = {code, no_label, {0, n}, 0};
+  if (f.code != code) f = about_name(code, {0, n});
   return f;
 }
 
@@ -604,13 +544,13 @@ finding diagnose_lookup(const uint8_t *src, int flags, int code) {
 // Registration holds its one label to the checks of RFC 5891 section 4; a
 // given A-label is what every range refers to.
 finding diagnose_register(const uint8_t *ulabel, const uint8_t *alabel, int flags, int code) {
-  if (code == KAVO_MALLOC) return {code, no_label, {0, 0}, 0};
+  if (code == KAVO_MALLOC) return about_name(code, {0, 0});
   if (alabel != nullptr) {
     const size_t n = std::strlen(reinterpret_cast<const char *>(alabel));
-    finding f{code, 0, {0, n}, 0};
+    const finding f = about_label(code, 0, {0, n});
     // Past the checks of length, prefix and bytes, the label is decoded; a
     // failing check names the decoded character.
-    if (n > max_label_bytes || n <= alabel_prefix_len || !_kavo_all_ascii(alabel, n)) return f;
+    if (!label_fits(n) || n <= alabel_prefix_len || !_kavo_all_ascii(alabel, n)) return f;
     std::array<uint32_t, max_label_bytes> decoded;
     size_t count = decoded.size();
     if (_kavo_punycode_decode(n - alabel_prefix_len,
@@ -620,7 +560,7 @@ finding diagnose_register(const uint8_t *ulabel, const uint8_t *alabel, int flag
     return alabel_finding(0, f.range, {decoded.data(), count}, checks_registration, code);
   }
   const size_t n = std::strlen(reinterpret_cast<const char *>(ulabel));
-  finding f{code, 0, {0, n}, 0};
+  finding f = about_label(code, 0, {0, n});
   if (_kavo_all_ascii(ulabel, n)) return f;  // only its length can fail
   traced_text text;
   byte_range bad;
@@ -631,7 +571,8 @@ finding diagnose_register(const uint8_t *ulabel, const uint8_t *alabel, int flag
   traced_text normalized;
   const traced_text *t = (flags & KAVO_NORMALIZE_NFC) ? in_nfc(text, &normalized) : &text;
   if (t == nullptr) return f;
-  return label_finding(ulabel, n, 0, *t, 0, t->size(), {0, n}, checks_registration, code, false);
+  return label_finding(ulabel, n, 0, *t, 0, {0, n}, code,
+                       locate_check_failure(checks_registration, t->cps(), code));
 }
 
 // Copies f into the caller's record: only the fields that lie wholly within
@@ -643,12 +584,13 @@ void store(const finding &f, kavo_diagnosis *d) {
     if (offset + sizeof value <= room)
       std::memcpy(reinterpret_cast<char *>(d) + offset, &value, sizeof value);
   };
-  const size_t length = f.range.to - f.range.from;
   put(offsetof(kavo_diagnosis, code), f.code);
   put(offsetof(kavo_diagnosis, label), f.label);
   put(offsetof(kavo_diagnosis, offset), f.range.from);
-  put(offsetof(kavo_diagnosis, length), length);
+  put(offsetof(kavo_diagnosis, length), f.range.to - f.range.from);
   put(offsetof(kavo_diagnosis, codepoint), f.codepoint);
+  put(offsetof(kavo_diagnosis, label_offset), f.label_range.from);
+  put(offsetof(kavo_diagnosis, label_length), f.label_range.to - f.label_range.from);
 }
 
 }  // namespace

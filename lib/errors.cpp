@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string.h>  // strverscmp (GNU)
 
-#include "internal.h"
+#include "kavo.h"
 #include "memory.h"
 
 namespace kavo::internal {
@@ -31,6 +31,7 @@ constexpr code_text code_texts[] = {
     {KAVO_INVALID_ALABEL, "KAVO_INVALID_ALABEL", "input A-label is not valid"},
     {KAVO_UALABEL_MISMATCH, "KAVO_UALABEL_MISMATCH", "input A-label and U-label does not match"},
     {KAVO_INVALID_FLAGS, "KAVO_INVALID_FLAGS", nullptr},
+    {KAVO_EMPTY_LABEL, "KAVO_EMPTY_LABEL", "domain name has an empty label"},
     {KAVO_NOT_NFC, "KAVO_NOT_NFC", "string is not in Unicode NFC format"},
     {KAVO_2HYPHEN, "KAVO_2HYPHEN", "string contains forbidden two hyphens pattern"},
     {KAVO_HYPHEN_STARTEND, "KAVO_HYPHEN_STARTEND", "string start/ends with forbidden hyphen"},

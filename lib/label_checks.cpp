@@ -6,11 +6,20 @@
 #include <uninorm.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cstdint>
 #include <span>
 
-#include "internal.h"
+#include "checks.h"
+
+#include "bidi.h"
+#include "context_rules.h"
+#include "label_syntax.h"
 #include "memory.h"
+#include "output.h"
+#include "tables.h"
+#include "utf8.h"
 
 namespace kavo::internal {
 
@@ -43,11 +52,41 @@ unsigned all_statuses(const label_facts &f) {
   return static_cast<unsigned>(k) & 0xFFu;
 }
 
-// True when the flags of one of the status indices have no bit of mask.
+// True when the flags of the status index have no bit of mask.
+bool status_lacks(unsigned status, unsigned mask) { return (tr46_status_flags[status] & mask) == 0; }
+
+// True when the flags of one of the status indices (bit i for index i) have
+// no bit of mask.
 bool some_status_lacks(unsigned statuses, unsigned mask) {
   for (; statuses != 0; statuses &= statuses - 1)
-    if ((tr46_status_flags[std::countr_zero(statuses)] & mask) == 0) return true;
+    if (status_lacks(static_cast<unsigned>(std::countr_zero(statuses)), mask)) return true;
   return false;
+}
+
+// The statuses that the UTS #46 leniency for the STD3 rules accepts, when the
+// check set asks for a UTS #46 mode and grants it.
+unsigned std3_leniency(int checks) {
+  const bool tr46 = (checks & (CHECK_TR46_TRANSITIONAL | CHECK_TR46_NONTRANSITIONAL)) != 0;
+  return tr46 && (checks & CHECK_STD3_LENIENT) ? (TR46_STD3_VALID | TR46_STD3_MAPPED) : 0u;
+}
+
+// UTS #46 section 4.1 criteria 4 and 6: the statuses accepted are valid,
+// deviation unless transitional (transitional wins when both modes are asked
+// for), and the two STD3 statuses when lenient; a value that no record
+// covers has no status (flag 0) and is accepted by nothing.
+unsigned accepted_statuses(int checks) {
+  const bool transitional = (checks & CHECK_TR46_TRANSITIONAL) != 0;
+  return TR46_VALID | (transitional ? 0u : TR46_DEVIATION) | std3_leniency(checks);
+}
+
+constexpr size_t nowhere = SIZE_MAX;
+
+// The first code point of a label for which pred(cp, props) holds, or nowhere.
+template <class Pred>
+size_t first_where(label_view label, Pred pred) {
+  for (size_t i = 0; i < label.size(); ++i)
+    if (pred(label[i], codepoint_props(label[i]))) return i;
+  return nowhere;
 }
 
 // The kind of "a": PVALID, and valid, which every UTS #46 mode accepts.
@@ -107,38 +146,50 @@ int check_leading_combining(label_view label) {
              : KAVO_OK;
 }
 
-// RFC 5891 section 4.2.3.3, the rules of RFC 5892 Appendix A.1 and A.2.
-int check_contextj_rule(label_view label) {
+// RFC 5891 section 4.2.3.3, the rules of RFC 5892 Appendix A.1 and A.2; the
+// position that fails in *at.
+int check_contextj_rule(label_view label, size_t *at = nullptr) {
   for (size_t i = 0; i < label.size(); ++i)
-    if (int rc = _kavo_check_contextj(label.data(), label.size(), i); rc != KAVO_OK) return rc;
+    if (int rc = _kavo_check_contextj(label.data(), label.size(), i); rc != KAVO_OK) {
+      if (at != nullptr) *at = i;
+      return rc;
+    }
   return KAVO_OK;
 }
 
-// RFC 5892 sections 2.8 to 2.10: a CONTEXTO code point that no rule covers.
-bool holds_contexto_without_rule(label_view label) {
-  return std::any_of(label.begin(), label.end(), [](uint32_t cp) {
-    return props_property(codepoint_props(cp)) == CONTEXTO && !_kavo_contexto_has_rule(cp);
+// RFC 5892 sections 2.8 to 2.10: the first CONTEXTO code point that no rule
+// covers, or nowhere.
+size_t contexto_without_rule(label_view label) {
+  return first_where(label, [](uint32_t cp, uint8_t props) {
+    return props_property(props) == CONTEXTO && !_kavo_contexto_has_rule(cp);
   });
 }
 
 // RFC 5891 section 4.2.3.3, the rules of RFC 5892 Appendix A.3 to A.9. One
 // scan record serves every position, so the whole-label rules look at the
-// label once, not once per digit or dot.
-int check_contexto_rule(label_view label) {
+// label once, not once per digit or dot. The position that fails in *at.
+int check_contexto_rule(label_view label, size_t *at = nullptr) {
   contexto_scan scan{label.data(), label.size()};
   for (size_t i = 0; i < label.size(); ++i)
-    if (int rc = check_contexto_scan(&scan, i); rc != KAVO_OK) return rc;
+    if (int rc = check_contexto_scan(&scan, i); rc != KAVO_OK) {
+      if (at != nullptr) *at = i;
+      return rc;
+    }
   return KAVO_OK;
+}
+
+// A code point that RFC 5891 section 4.2.2 disallows, but for the statuses
+// that the UTS #46 leniency (std3) accepts: the per-code-point form of the
+// test that check_by_facts makes on a label's facts.
+bool is_disallowed_under(uint8_t props, unsigned std3) {
+  return props_property(props) == DISALLOWED && status_lacks(props_status(props), std3);
 }
 
 // The checks after the first four, for a label that is not plain.
 template <unistring_ranges ranges>
 [[gnu::noinline]] int check_by_facts(int checks, label_view view, const label_facts &f) {
   const bool tr46 = (checks & (CHECK_TR46_TRANSITIONAL | CHECK_TR46_NONTRANSITIONAL)) != 0;
-  // Transitional wins when both modes are asked for.
-  const bool transitional = (checks & CHECK_TR46_TRANSITIONAL) != 0;
-  const unsigned std3 =
-      tr46 && (checks & CHECK_STD3_LENIENT) ? (TR46_STD3_VALID | TR46_STD3_MAPPED) : 0u;
+  const unsigned std3 = std3_leniency(checks);
 
   // RFC 5891 section 4.2.2, with the UTS #46 leniency for the STD3 statuses.
   if ((checks & CHECK_DISALLOWED) && some_status_lacks(statuses_with(f, DISALLOWED), std3))
@@ -149,7 +200,7 @@ template <unistring_ranges ranges>
   if ((checks & CHECK_CONTEXTJ_RULE) && contextj)
     if (int rc = check_contextj_rule(view); rc != KAVO_OK) return rc;
   if ((checks & CHECK_CONTEXTO) && contexto) return KAVO_CONTEXTO;
-  if ((checks & CHECK_CONTEXTO_HAS_RULE) && contexto && holds_contexto_without_rule(view))
+  if ((checks & CHECK_CONTEXTO_HAS_RULE) && contexto && contexto_without_rule(view) != nowhere)
     return KAVO_CONTEXTO_NO_RULE;
   if ((checks & CHECK_CONTEXTO_RULE) && contexto)
     if (int rc = check_contexto_rule(view); rc != KAVO_OK) return rc;
@@ -162,13 +213,9 @@ template <unistring_ranges ranges>
   if (tr46) {
     // UTS #46 section 4.1: a dot anywhere is reported before any status.
     if (std::find(view.begin(), view.end(), full_stop) != view.end()) return KAVO_DOT_IN_LABEL;
-    // UTS #46 section 4.1 criteria 4 and 6: the statuses accepted are valid,
-    // deviation unless transitional, and the two STD3 statuses when lenient;
-    // a value that no record covers has no status (flag 0) and is accepted by
-    // nothing.
-    const unsigned accepted = TR46_VALID | (transitional ? 0u : TR46_DEVIATION) | std3;
-    if (some_status_lacks(all_statuses(f), accepted))
-      return transitional ? KAVO_INVALID_TRANSITIONAL : KAVO_INVALID_NONTRANSITIONAL;
+    if (some_status_lacks(all_statuses(f), accepted_statuses(checks)))
+      return (checks & CHECK_TR46_TRANSITIONAL) ? KAVO_INVALID_TRANSITIONAL
+                                                : KAVO_INVALID_NONTRANSITIONAL;
   }
   return KAVO_OK;
 }
@@ -247,6 +294,111 @@ int check_label_with_facts(int checks, std::span<const uint32_t> label, const la
 int check_label_with_facts(int checks, std::span<const uint32_t> label,
                            const label_facts &facts) noexcept {
   return check_label_with_facts(checks, label, facts, linked_unistring_ranges());
+}
+
+namespace {
+
+// The longest run of non-starters before a character that is normalised to
+// find out whether it composes with what precedes it (UAX #15 section 13
+// lets a stream-safe text have 30); longer runs are not tried, which keeps
+// the search linear.
+constexpr size_t nfc_probe_limit = 32;
+
+// Where check_nfc fails: the first character that keeps the label from being
+// in NFC (UTS #46 section 4.1 criterion 1), one that never occurs in NFC, one
+// whose combining class is out of canonical order, or one that composes with
+// what comes before it.
+size_t where_not_nfc(label_view label) {
+  int last_class = 0;
+  size_t starter = 0;
+  for (size_t i = 0; i < label.size(); ++i) {
+    const uint32_t cp = label[i];
+    if (!is_scalar_value(cp)) return i;
+    const nfc_qc_range *qc = _kavo_nfc_qc_find(cp);
+    const int cls = canonical_combining_class(cp);
+    if (qc != nullptr && qc->value == 1) return i;  // NFC_Quick_Check No
+    if (cls != 0 && cls < last_class) return i;
+    if (qc != nullptr && i > starter && i - starter <= nfc_probe_limit) {
+      // Maybe: it is out of place if it composes with the text before it.
+      const label_view piece = label.subspan(starter, i + 1 - starter);
+      std::array<uint32_t, 2 * nfc_probe_limit> local;
+      size_t len = local.size();
+      uint32_t *r = u32_normalize(UNINORM_NFC, piece.data(), piece.size(), local.data(), &len);
+      owned<uint32_t> heap(r != local.data() ? r : nullptr);
+      if (r != nullptr && !std::equal(piece.begin(), piece.end(), r, r + len)) return i;
+    }
+    if (cls == 0) starter = i;
+    last_class = cls;
+  }
+  return nowhere;
+}
+
+// The position where the checks fail with code, or nowhere when the failure
+// is about the label as a whole.
+size_t where_checks_fail(int checks, label_view label, int code) {
+  switch (code) {
+    case KAVO_NOT_NFC:
+      return (checks & CHECK_NFC) ? where_not_nfc(label) : nowhere;
+    case KAVO_LEADING_COMBINING:
+      return (checks & CHECK_LEADING_COMBINING) && !label.empty() ? 0 : nowhere;
+    case KAVO_DISALLOWED: {
+      const unsigned std3 = std3_leniency(checks);
+      return first_where(label,
+                         [&](uint32_t, uint8_t props) { return is_disallowed_under(props, std3); });
+    }
+    case KAVO_CONTEXTJ:
+    case KAVO_CONTEXTJ_NO_RULE: {
+      if (checks & CHECK_CONTEXTJ)
+        return first_where(label,
+                           [](uint32_t, uint8_t props) { return props_property(props) == CONTEXTJ; });
+      size_t at = nowhere;
+      check_contextj_rule(label, &at);
+      return at;
+    }
+    case KAVO_CONTEXTO:
+    case KAVO_CONTEXTO_NO_RULE: {
+      if (checks & CHECK_CONTEXTO)
+        return first_where(label,
+                           [](uint32_t, uint8_t props) { return props_property(props) == CONTEXTO; });
+      if (code == KAVO_CONTEXTO_NO_RULE && (checks & CHECK_CONTEXTO_HAS_RULE))
+        if (const size_t at = contexto_without_rule(label); at != nowhere) return at;
+      size_t at = nowhere;
+      check_contexto_rule(label, &at);
+      return at;
+    }
+    case KAVO_UNASSIGNED:
+      return first_where(
+          label, [](uint32_t, uint8_t props) { return props_property(props) >= UNASSIGNED; });
+    case KAVO_BIDI: {
+      if (!(checks & CHECK_BIDI)) return nowhere;
+      const size_t at = bidi_failure_at(label);
+      return at < label.size() ? at : nowhere;
+    }
+    case KAVO_DOT_IN_LABEL:
+      return first_where(label, [](uint32_t cp, uint8_t) { return cp == full_stop; });
+    case KAVO_INVALID_TRANSITIONAL:
+    case KAVO_INVALID_NONTRANSITIONAL: {
+      const unsigned accepted = accepted_statuses(checks);
+      return first_where(label, [&](uint32_t, uint8_t props) {
+        return status_lacks(props_status(props), accepted);
+      });
+    }
+    default:
+      return nowhere;
+  }
+}
+
+}  // namespace
+
+check_site locate_check_failure(int checks, std::span<const uint32_t> label, int code) noexcept {
+  // The hyphen rules name the hyphens themselves.
+  if (code == KAVO_2HYPHEN || code == KAVO_HYPHEN_STARTEND) {
+    const hyphen_site h = hyphen_rule_site(label, code);
+    return {h.index, h.count};
+  }
+  const size_t at = where_checks_fail(checks, label, code);
+  if (at == nowhere) return {};
+  return {at, 1};
 }
 
 }  // namespace kavo::internal

@@ -7,7 +7,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "lookup.h"
+#include "label_to_ascii.h"
+
+#include "checks.h"
+#include "codepoints.h"
+#include "label_syntax.h"
+#include "output.h"
+#include "punycode.h"
+#include "tables.h"
+#include "utf8.h"
 
 namespace kavo::internal {
 
@@ -25,7 +33,7 @@ constexpr int proven_by_tr46 = CHECK_NFC | CHECK_2HYPHEN | CHECK_LEADING_COMBINI
 // An ASCII label that is not taken for an A-label: copied as it is.
 template <class Char>
 int copy_ascii_label(std::span<const Char> label, uint8_t *dst, size_t *dstlen) {
-  if (label.size() > max_label_bytes || label.size() > *dstlen) return KAVO_TOO_BIG_LABEL;
+  if (!label_fits(label.size()) || label.size() > *dstlen) return KAVO_TOO_BIG_LABEL;
   std::transform(label.begin(), label.end(), dst, [](Char c) { return static_cast<uint8_t>(c); });
   *dstlen = label.size();
   return KAVO_OK;
@@ -68,10 +76,11 @@ struct alabel_input {
 // facts: what UTS #46 validation learned of cps, when it has checked them.
 template <class Char>
 int encode_label(std::span<const uint32_t> cps, int checks, const alabel_input<Char> *alabel,
-                 uint8_t *dst, size_t *dstlen, int flags, const label_facts *facts = nullptr,
+                 uint8_t *dst, size_t *dstlen, const options &o, const label_facts *facts = nullptr,
                  bool canonical = false) {
-  // Transitional processing runs no IDNA2008 test on the label.
-  if (!(flags & KAVO_TRANSITIONAL)) {
+  // Transitional processing runs no IDNA2008 test on the label (its set of
+  // checks is empty).
+  if (checks != 0) {
     const int rc = facts != nullptr ? check_label_with_facts(checks, cps, *facts)
                                     : _kavo_check_label(checks, cps.data(), cps.size());
     if (rc != KAVO_OK) return rc;
@@ -94,7 +103,7 @@ int encode_label(std::span<const uint32_t> cps, int checks, const alabel_input<C
 
   if (alabel != nullptr)
     return alabel->same_as(dst, *dstlen) ? KAVO_OK : KAVO_ALABEL_ROUNDTRIP_FAILED;
-  if (flags & KAVO_NO_ALABEL_ROUNDTRIP) return KAVO_OK;
+  if (!o.alabel_roundtrip) return KAVO_OK;
 
   // The encoder copies every ASCII code point, the decoder accepts only
   // letters, digits, "-" and "_": a U-label holding anything else (a space
@@ -105,8 +114,8 @@ int encode_label(std::span<const uint32_t> cps, int checks, const alabel_input<C
 
 // The code points of a U-label, normalised to NFC when asked for and needed
 // (as _kavo_utf8_to_codepoints does for UTF-8).
-int normalise_label(std::span<const uint32_t> *cps, owned<uint32_t> *hold, int flags) {
-  if (!(flags & KAVO_NORMALIZE_NFC) || nfc_quick_check(cps->data(), cps->size())) return KAVO_OK;
+int normalise_label(std::span<const uint32_t> *cps, owned<uint32_t> *hold, const options &o) {
+  if (!o.nfc || nfc_quick_check(cps->data(), cps->size())) return KAVO_OK;
   size_t n = 0;
   uint32_t *r = u32_normalize(UNINORM_NFC, cps->data(), cps->size(), nullptr, &n);
   if (r == nullptr) return conversion_failure(KAVO_NFC);
@@ -128,28 +137,29 @@ const label_facts *facts_of(const tr46_label *tr46) {
 template <class Char>
 int decoded_alabel_to_ascii(std::span<const uint32_t> decoded, std::span<const Char> label,
                             const tr46_label *validated, bool canonical, uint8_t *dst,
-                            size_t *dstlen, int flags) {
+                            size_t *dstlen, const options &o) {
   if (!std::all_of(decoded.begin(), decoded.end(), is_scalar_value)) return KAVO_ENCODING_ERROR;
-  int checks = lookup_checks(flags);
+  int checks = check_sets_for(o).conversion;
   owned<uint32_t> hold;
   if (validated != nullptr) {
     checks &= ~proven_by_tr46;
-  } else if (int rc = normalise_label(&decoded, &hold, flags); rc != KAVO_OK) {
+  } else if (int rc = normalise_label(&decoded, &hold, o); rc != KAVO_OK) {
     return rc;
   }
   // Normalising may have changed the code points: then the A-label is no
   // longer known to be their encoding.
   const alabel_input<Char> given{label};
-  return encode_label(decoded, checks, &given, dst, dstlen, flags, facts_of(validated),
+  return encode_label(decoded, checks, &given, dst, dstlen, o, facts_of(validated),
                       canonical && !hold);
 }
 
 // An ASCII label: copied, or, with the exact prefix, an A-label decoded from
 // its bytes (code points below U+0080 are narrowed to them first).
 template <class Char>
-int ascii_label_to_ascii(std::span<const Char> label, uint8_t *dst, size_t *dstlen, int flags) {
+int ascii_label_to_ascii(std::span<const Char> label, uint8_t *dst, size_t *dstlen,
+                         const options &o) {
   // Only the exact lower-case prefix marks an A-label here.
-  if ((flags & KAVO_NO_ALABEL_ROUNDTRIP) || !has_alabel_prefix(label))
+  if (!o.alabel_roundtrip || !has_alabel_prefix(label))
     return copy_ascii_label(label, dst, dstlen);
   const std::span<const Char> part = label.subspan(alabel_prefix_len);
   std::array<char, domain_buffer_bytes> local;
@@ -174,46 +184,46 @@ int ascii_label_to_ascii(std::span<const Char> label, uint8_t *dst, size_t *dstl
       rc != KAVO_OK)
     return rc;
   return decoded_alabel_to_ascii({decoded.data(), count}, label, nullptr, canonical, dst, dstlen,
-                                 flags);
+                                 o);
 }
 
 }  // namespace
 
 int codepoint_label_to_ascii(std::span<const uint32_t> label, const tr46_label *tr46, uint8_t *dst,
-                             size_t *dstlen, int flags) noexcept {
+                             size_t *dstlen, const options &o) noexcept {
   if (all_ascii(label)) {
-    if (tr46 != nullptr && tr46->alabel && !(flags & KAVO_NO_ALABEL_ROUNDTRIP))
+    if (tr46 != nullptr && tr46->alabel && o.alabel_roundtrip)
       return decoded_alabel_to_ascii(tr46->decoded_view(), label, tr46, tr46->canonical, dst,
-                                     dstlen, flags);
-    return ascii_label_to_ascii(label, dst, dstlen, flags);
+                                     dstlen, o);
+    return ascii_label_to_ascii(label, dst, dstlen, o);
   }
   const alabel_input<uint8_t> *no_alabel = nullptr;
   if (tr46 != nullptr) {
     // The whole normalised domain is in NFC and so is each label (U+002E is a
     // starter that composes with nothing): normalising changes nothing and
     // CHECK_NFC passes.
-    return encode_label(label, lookup_checks(flags) & ~proven_by_tr46, no_alabel, dst, dstlen,
-                        flags, facts_of(tr46));
+    return encode_label(label, check_sets_for(o).conversion & ~proven_by_tr46, no_alabel, dst,
+                        dstlen, o, facts_of(tr46));
   }
   owned<uint32_t> hold;
-  if (int rc = normalise_label(&label, &hold, flags); rc != KAVO_OK) return rc;
-  return encode_label(label, lookup_checks(flags), no_alabel, dst, dstlen, flags);
+  if (int rc = normalise_label(&label, &hold, o); rc != KAVO_OK) return rc;
+  return encode_label(label, check_sets_for(o).conversion, no_alabel, dst, dstlen, o);
 }
 
 int validated_alabel_to_ascii(std::span<const uint8_t> label, const tr46_label &tr46, uint8_t *dst,
-                              size_t *dstlen, int flags) noexcept {
+                              size_t *dstlen, const options &o) noexcept {
   return decoded_alabel_to_ascii(tr46.decoded_view(), label, &tr46, tr46.canonical, dst, dstlen,
-                                 flags);
+                                 o);
 }
 
 int label_to_ascii(const uint8_t *src, size_t len, uint8_t *dst, size_t *dstlen,
-                   int flags) noexcept {
+                   const options &o) noexcept {
   if (_kavo_all_ascii(src, len))
-    return ascii_label_to_ascii(std::span(src, len), dst, dstlen, flags);
+    return ascii_label_to_ascii(std::span(src, len), dst, dstlen, o);
   codepoint_label cps;
-  if (int rc = utf8_to_label(src, len, &cps, flags & KAVO_NORMALIZE_NFC); rc != KAVO_OK) return rc;
+  if (int rc = utf8_to_label(src, len, &cps, o.nfc); rc != KAVO_OK) return rc;
   const alabel_input<uint8_t> *no_alabel = nullptr;
-  return encode_label({cps.cps, cps.n}, lookup_checks(flags), no_alabel, dst, dstlen, flags);
+  return encode_label({cps.cps, cps.n}, check_sets_for(o).conversion, no_alabel, dst, dstlen, o);
 }
 
 }  // namespace kavo::internal

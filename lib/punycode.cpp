@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "internal.h"
+#include "punycode.h"
+
+#include "utf8.h"
 
 namespace kavo::internal {
 
@@ -259,9 +261,8 @@ namespace {
 // Without scratch nothing past them is written. canonical (when not null, on
 // success): whether the input is what the encoder writes for the decoded code
 // points, letters of either case taken as one (see
-// punycode_decode_canonical).
-// (Inlined into each caller: a call costs the short labels of a lookup about
-// 3% of their time.)
+// punycode_decode_canonical). Inlined into each caller (bench/README.md says
+// why).
 template <bool track>
 [[gnu::always_inline]] inline int decode(size_t input_length, const char *input, uint32_t max_out,
                                          uint32_t *output, bool scratch, uint32_t &count,
@@ -470,6 +471,13 @@ bool punycode_round_trips(const uint32_t *input, size_t input_length) noexcept {
       return false;
   }
   return extended;
+}
+
+size_t punycode_round_trip_failure(std::span<const uint32_t> input) noexcept {
+  if (input.size() > max_label_codepoints) return SIZE_MAX;
+  for (size_t j = 0; j < input.size(); ++j)
+    if (is_basic(input[j]) && !punycode_decoder_takes(input[j])) return j;
+  return SIZE_MAX;
 }
 
 }  // namespace kavo::internal

@@ -9,8 +9,14 @@
 #include <uniconv.h>  // also locale_charset
 #include <unistr.h>
 
-#include "internal.h"
+#include "checks.h"
+#include "codepoints.h"
+#include "label_syntax.h"
+#include "dns_limits.h"
 #include "memory.h"
+#include "output.h"
+#include "punycode.h"
+#include "utf8.h"
 
 namespace kavo::internal {
 
@@ -59,20 +65,20 @@ bool digits_in_lower_case(const char *alabel, size_t len) noexcept {
   return true;
 }
 
-// A U-label given without an A-label.
-int register_ulabel(const char *ulabel, char **out, int flags) noexcept {
+// A U-label given without an A-label; nfc: it is normalised first.
+int register_ulabel(const char *ulabel, char **out, bool nfc) noexcept {
   const auto *bytes = reinterpret_cast<const uint8_t *>(ulabel);
   size_t len = u8_strlen(bytes);
 
   // An all-ASCII label is no U-label (RFC 5890 section 2.3.2.1): it is
   // handed back as it stands, unexamined, within the length of a DNS label.
   if (_kavo_all_ascii(bytes, len)) {
-    if (len > max_label_bytes) return KAVO_TOO_BIG_LABEL;
+    if (!label_fits(len)) return KAVO_TOO_BIG_LABEL;
     return hand_over({ulabel, len}, out);
   }
 
   codepoint_label label;
-  if (int rc = utf8_to_label(bytes, len, &label, flags & KAVO_NORMALIZE_NFC); rc != KAVO_OK)
+  if (int rc = utf8_to_label(bytes, len, &label, nfc); rc != KAVO_OK)
     return rc;
   std::array<char, alabel_buffer_bytes> alabel;
   size_t alabel_len = 0;
@@ -86,7 +92,7 @@ int register_ulabel(const char *ulabel, char **out, int flags) noexcept {
 int register_alabel(const char *ulabel, const char *alabel, char **out) noexcept {
   // The length is all that matters beyond 63 bytes: do not scan further.
   size_t len = strnlen(alabel, max_label_bytes + 1);
-  if (len > max_label_bytes) return KAVO_TOO_BIG_LABEL;
+  if (!label_fits(len)) return KAVO_TOO_BIG_LABEL;
   const auto *bytes = reinterpret_cast<const uint8_t *>(alabel);
   if (len <= alabel_prefix_len) return KAVO_INVALID_ALABEL;
   if (!has_alabel_prefix(bytes, len)) return KAVO_INVALID_ALABEL;
@@ -152,7 +158,8 @@ extern "C" int kavo_register_u8(const char *ulabel, const char *alabel, char **i
                                 int flags) noexcept {
   if (alabel != nullptr) return register_alabel(ulabel, alabel, insertname);
   if (null_input(ulabel, insertname)) return KAVO_OK;
-  return register_ulabel(ulabel, insertname, flags);
+  // Registration honours no flag but KAVO_NORMALIZE_NFC.
+  return register_ulabel(ulabel, insertname, (flags & KAVO_NORMALIZE_NFC) != 0);
 }
 
 extern "C" int kavo_register_ul(const char *ulabel, const char *alabel, char **insertname,

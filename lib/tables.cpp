@@ -3,8 +3,9 @@
 // Every lookup is a binary search over constant data; nothing allocates.
 #include <unictype.h>
 
+#include "tables.h"
+
 #include "data/tr46_data.h"
-#include "internal.h"
 
 namespace kavo::internal {
 

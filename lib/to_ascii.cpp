@@ -12,7 +12,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "codepoints.h"
 #include "lookup.h"
+#include "memory.h"
+#include "options.h"
+#include "output.h"
+#include "utf8.h"
 
 namespace kavo::internal {
 
@@ -98,9 +103,11 @@ extern "C" int kavo_to_ascii_4z(const uint32_t *input, char **output, int flags)
   if (null_input(input, output)) return KAVO_OK;
   const std::span<const uint32_t> name(input, u32_strlen(input));
   if (!std::all_of(name.begin(), name.end(), is_scalar_value)) return KAVO_ENCODING_ERROR;
+  options o;
+  if (resolve_options(flags, &o) != KAVO_OK) return KAVO_INVALID_FLAGS;
   domain_buffer buf;
   size_t len = 0;
-  if (int rc = lookup_codepoints_into(name, &buf, &len, flags); rc != KAVO_OK) return rc;
+  if (int rc = lookup_codepoints_into(name, &buf, &len, o); rc != KAVO_OK) return rc;
   return hand_over(text_of(buf, len), output);
 }
 
@@ -113,7 +120,9 @@ int lookup_counted(const uint32_t *input, size_t inlen, domain_buffer *buf, size
                    int flags) noexcept {
   std::span<const uint32_t> name;
   if (int rc = counted_name(input, inlen, &name); rc != KAVO_OK) return rc;
-  return lookup_codepoints_into(name, buf, len, flags);
+  options o;
+  if (resolve_options(flags, &o) != KAVO_OK) return KAVO_INVALID_FLAGS;
+  return lookup_codepoints_into(name, buf, len, o);
 }
 
 }  // namespace

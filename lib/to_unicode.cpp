@@ -21,8 +21,12 @@
 #include <string_view>
 #include <utility>
 
-#include "internal.h"
+#include "label_syntax.h"
+#include "dns_limits.h"
 #include "memory.h"
+#include "output.h"
+#include "punycode.h"
+#include "utf8.h"
 
 namespace kavo::internal {
 
@@ -31,7 +35,7 @@ namespace {
 // 255 code points and the terminating zero.
 using name_buffer = std::array<uint32_t, max_domain_codepoints + 1>;
 // A label's code points, with the room that the decoder may use past them.
-using label_buffer = std::array<uint32_t, max_label_codepoints + punycode_scratch>;
+using decoded_label_buffer = std::array<uint32_t, max_label_codepoints + punycode_scratch>;
 
 // The longest UTF-8 form of a decoded name: four bytes a code point and the
 // terminator.
@@ -48,7 +52,7 @@ bool is_alabel(const char *s, size_t len) noexcept {
 // when it is not null. The whole label is validated before its length is
 // judged, so invalid UTF-8 is reported before an excess length (as
 // u8_to_u32 followed by the length test would).
-inline int utf8_label(const uint8_t *s, size_t len, label_buffer *label, size_t &count) noexcept {
+inline int utf8_label(const uint8_t *s, size_t len, decoded_label_buffer *label, size_t &count) noexcept {
   size_t n = 0;
   for (size_t j = 0; j < len; ++n) {
     uint32_t c = s[j];
@@ -83,7 +87,7 @@ struct decoded_label {
 // an empty label behind it.
 template <class Take>
 int walk_name(const char *input, bool every_codepoint, Take &&take) noexcept {
-  label_buffer label;
+  decoded_label_buffer label;
   size_t len = 0;  // code points so far, with the dots
   const char *p = input;
   while (*p != '\0') {

@@ -15,6 +15,10 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "output.h"
+#include "punycode.h"
+#include "utf8.h"
+
 namespace kavo::internal {
 
 namespace {
@@ -50,8 +54,7 @@ struct codepoint_source {
 // mapped domain is written as it is measured; once it passes the limit only
 // the measuring goes on, since a disallowed code point further on still wins.
 template <class Source>
-int map_domain(Source src, tr46_domain *d, int flags) noexcept {
-  const bool std3 = (flags & KAVO_USE_STD3_ASCII_RULES) != 0;
+int map_from(Source src, tr46_domain *d, const options &o) noexcept {
   uint32_t *mapped = d->mapped.data();
   size_t m = 0;  // code points the mapping produces, also past the limit
   bool ascii = true;
@@ -85,7 +88,7 @@ int map_domain(Source src, tr46_domain *d, int flags) noexcept {
     if (c < 0x80) {
       if (ascii_is_upper(c)) {
         keep(c + ('a' - 'A'));
-      } else if (ascii_is_valid(c) || !std3) {
+      } else if (ascii_is_valid(c) || !o.std3) {
         keep(c);
       } else {
         return disallowed();  // disallowed_STD3_valid under the STD3 rules
@@ -105,10 +108,10 @@ int map_domain(Source src, tr46_domain *d, int flags) noexcept {
       _kavo_tr46_lookup(c, &e);
       status = props_tr46_flag(static_cast<uint8_t>(e.status));
     }
-    const tr46_action action = tr46_action_of(status, flags);
-    if (action == tr46_action::drop) continue;
-    if (action == tr46_action::disallowed) return disallowed();
-    const bool replace = action == tr46_action::replace;
+    const mapping_action action = mapping_action_of(status, o);
+    if (action == mapping_action::drop) continue;
+    if (action == mapping_action::disallowed) return disallowed();
+    const bool replace = action == mapping_action::replace;
     ascii = false;
     if (!replace) {
       keep(c);
@@ -159,16 +162,16 @@ int map_domain(Source src, tr46_domain *d, int flags) noexcept {
 
 }  // namespace
 
-int tr46_map_domain(const uint8_t *domain, tr46_domain *d, int flags) noexcept {
-  return map_domain(utf8_source{domain}, d, flags);
+int map_domain(const uint8_t *domain, tr46_domain *d, const options &o) noexcept {
+  return map_from(utf8_source{domain}, d, o);
 }
 
-int tr46_map_codepoints(std::span<const uint32_t> domain, tr46_domain *d, int flags) noexcept {
-  return map_domain(codepoint_source{domain.data(), domain.data() + domain.size()}, d, flags);
+int map_domain(std::span<const uint32_t> domain, tr46_domain *d, const options &o) noexcept {
+  return map_from(codepoint_source{domain.data(), domain.data() + domain.size()}, d, o);
 }
 
 template <class Char>
-int tr46_check_ascii_label(int checks, std::span<const Char> label) noexcept {
+int check_ascii_label(int checks, std::span<const Char> label) noexcept {
   // CHECK_NFC: ASCII is in NFC. CHECK_LEADING_COMBINING: no ASCII code point
   // is a mark.
   if (checks & CHECK_2HYPHEN && has_hyphens_3_4(label)) return KAVO_2HYPHEN;
@@ -188,11 +191,10 @@ int tr46_check_ascii_label(int checks, std::span<const Char> label) noexcept {
   }
   return KAVO_OK;
 }
-template int tr46_check_ascii_label(int, std::span<const uint8_t>) noexcept;
-template int tr46_check_ascii_label(int, std::span<const uint32_t>) noexcept;
+template int check_ascii_label(int, std::span<const uint8_t>) noexcept;
+template int check_ascii_label(int, std::span<const uint32_t>) noexcept;
 
 namespace {
-
 
 // The Punycode part of an A-label as the bytes the decoder reads: the label's
 // own bytes, or its code points in local (all ASCII, as mapping made them in
@@ -227,14 +229,14 @@ int check_with_facts(int checks, std::span<const uint32_t> label, tr46_label *r)
 }
 
 template <class Char>
-int check_label(std::span<const Char> label, int flags, tr46_label *r) noexcept {
+int validate(std::span<const Char> label, const options &o, tr46_label *r) noexcept {
   r->check = KAVO_OK;
   r->has_facts = false;
   r->alabel = has_alabel_prefix(label);
   if (!r->alabel) {
-    const int checks = tr46_checks_plain(flags);
+    const int checks = check_sets_for(o).uts46_label;
     if (all_ascii(label)) {
-      r->check = tr46_check_ascii_label(checks, label);
+      r->check = check_ascii_label(checks, label);
     } else if constexpr (std::is_same_v<Char, uint32_t>) {
       // The domain is in NFC, and so is each of its labels: U+002E is a
       // starter that composes with nothing on either side (UAX #15), so
@@ -259,44 +261,17 @@ int check_label(std::span<const Char> label, int flags, tr46_label *r) noexcept 
       rc != KAVO_OK)
     return rc;
   r->decoded_len = count;
-  r->check = check_with_facts(tr46_checks_alabel(flags), r->decoded_view(), r);
+  r->check = check_with_facts(check_sets_for(o).uts46_alabel, r->decoded_view(), r);
   return KAVO_OK;
 }
 
 }  // namespace
 
-int tr46_check_label(std::span<const uint32_t> label, int flags, tr46_label *r) noexcept {
-  return check_label(label, flags, r);
+int validate_label(std::span<const uint32_t> label, const options &o, tr46_label *r) noexcept {
+  return validate(label, o, r);
 }
-int tr46_check_label(std::span<const uint8_t> label, int flags, tr46_label *r) noexcept {
-  return check_label(label, flags, r);
-}
-
-int tr46_preprocess(const uint8_t *domain, uint8_t **out, int flags) noexcept {
-  tr46_domain d;
-  if (int rc = tr46_map_domain(domain, &d, flags); rc != KAVO_OK) return rc;
-
-  // Every label is checked; the last failure is the one reported, but a code
-  // that ends processing at once wins over it.
-  int err = KAVO_OK;
-  size_t start = 0;
-  while (start < d.len) {
-    size_t end = start;
-    while (end < d.len && d.cps[end] != '.') ++end;
-    tr46_label r;
-    if (int rc = tr46_check_label(std::span<const uint32_t>(d.cps + start, end - start), flags, &r);
-        rc != KAVO_OK)
-      return rc;
-    if (r.check != KAVO_OK) err = r.check;
-    start = end + 1;  // past the dot; past d.len only when the domain ended
-  }
-  if (err != KAVO_OK || out == nullptr) return err;
-
-  size_t n = 0;
-  uint8_t *s = u32_to_u8(d.cps, d.len + 1, nullptr, &n);
-  if (s == nullptr) return conversion_failure(KAVO_ENCODING_ERROR);
-  *out = s;
-  return KAVO_OK;
+int validate_label(std::span<const uint8_t> label, const options &o, tr46_label *r) noexcept {
+  return validate(label, o, r);
 }
 
 }  // namespace kavo::internal

@@ -1,7 +1,7 @@
-// UTS #46 processing (tr46.cpp), split into its steps so that the lookup can
-// walk the mapped domain once: map and normalise the whole domain, then check
-// each label. What each label check finds is returned to the caller, which
-// decides what to do with it.
+// UTS #46 processing (tr46.cpp), in its steps: map and normalise the whole
+// domain, then validate each label (the walk over the labels, walk.h, takes
+// them in turn). What each label's validation finds is returned to the
+// caller, which decides what to do with it.
 #ifndef KAVO_TR46_H
 #define KAVO_TR46_H
 
@@ -10,8 +10,12 @@
 #include <cstdint>
 #include <span>
 
-#include "internal.h"
+#include "checks.h"
+#include "label_syntax.h"
+#include "dns_limits.h"
 #include "memory.h"
+#include "options.h"
+#include "tables.h"
 
 namespace kavo::internal {
 
@@ -26,20 +30,18 @@ constexpr bool ascii_is_valid(uint32_t c) {
 constexpr uint32_t ascii_mapped(uint32_t c) { return ascii_is_upper(c) ? c + ('a' - 'A') : c; }
 
 // What UTS #46 section 4 step 1 does with a code point of a given status
-// (its TR46_* flag, 0 when no record covers it) in the mode of flags: keep
-// it, write its replacement, drop it, or stop. Under the STD3 rules the two
-// STD3 statuses are disallowed.
-enum class tr46_action { keep, replace, drop, disallowed };
-constexpr tr46_action tr46_action_of(unsigned status, int flags) {
-  const bool std3 = (flags & KAVO_USE_STD3_ASCII_RULES) != 0;
-  if (status & TR46_VALID) return tr46_action::keep;
-  if (status & TR46_MAPPED) return tr46_action::replace;
-  if (status & TR46_IGNORED) return tr46_action::drop;
-  if (status & TR46_DEVIATION)
-    return (flags & KAVO_TRANSITIONAL) ? tr46_action::replace : tr46_action::keep;
-  if ((status & TR46_STD3_VALID) && !std3) return tr46_action::keep;
-  if ((status & TR46_STD3_MAPPED) && !std3) return tr46_action::replace;
-  return tr46_action::disallowed;
+// (its TR46_* flag, 0 when no record covers it) under the options: keep it,
+// write its replacement, drop it, or stop. Under the STD3 rules the two STD3
+// statuses are disallowed.
+enum class mapping_action { keep, replace, drop, disallowed };
+constexpr mapping_action mapping_action_of(unsigned status, const options &o) {
+  if (status & TR46_VALID) return mapping_action::keep;
+  if (status & TR46_MAPPED) return mapping_action::replace;
+  if (status & TR46_IGNORED) return mapping_action::drop;
+  if (status & TR46_DEVIATION) return o.transitional ? mapping_action::replace : mapping_action::keep;
+  if ((status & TR46_STD3_VALID) && !o.std3) return mapping_action::keep;
+  if ((status & TR46_STD3_MAPPED) && !o.std3) return mapping_action::replace;
+  return mapping_action::disallowed;
 }
 
 // The most code points the mapped domain may hold (UTS #46 processing stops
@@ -60,9 +62,9 @@ struct tr46_domain {
 // UTS #46 section 4 steps 1 and 2 (map, normalise) on a zero-terminated UTF-8
 // domain: KAVO_OK, or KAVO_ENCODING_ERROR, KAVO_DISALLOWED,
 // KAVO_TOO_BIG_DOMAIN, KAVO_MALLOC.
-int tr46_map_domain(const uint8_t *domain, tr46_domain *d, int flags) noexcept;
+int map_domain(const uint8_t *domain, tr46_domain *d, const options &o) noexcept;
 // The same for code points that are all scalar values (no zero among them).
-int tr46_map_codepoints(std::span<const uint32_t> domain, tr46_domain *d, int flags) noexcept;
+int map_domain(std::span<const uint32_t> domain, tr46_domain *d, const options &o) noexcept;
 
 // What UTS #46 section 4 steps 3 and 4 found out about one label.
 struct tr46_label {
@@ -86,32 +88,15 @@ struct tr46_label {
 // points of the normalised domain or as the bytes of a mapped ASCII domain.
 // Returns a code that ends processing at once (the A-label does not decode),
 // else KAVO_OK with the findings in *r.
-int tr46_check_label(std::span<const uint32_t> label, int flags, tr46_label *r) noexcept;
-int tr46_check_label(std::span<const uint8_t> label, int flags, tr46_label *r) noexcept;
+int validate_label(std::span<const uint32_t> label, const options &o, tr46_label *r) noexcept;
+int validate_label(std::span<const uint8_t> label, const options &o, tr46_label *r) noexcept;
 
 // _kavo_check_label for a label of code points below U+0080 (or of ASCII
 // bytes) and a check set of the UTS #46 kind (the bits of checks_tr46, the
 // two UTS #46 bits, lenient): the same answer, without table lookups or
 // normalisation.
 template <class Char>
-int tr46_check_ascii_label(int checks, std::span<const Char> label) noexcept;
-
-// The check sets of UTS #46 section 4.1 validation: for a label that is not
-// an A-label, and for a decoded A-label (always non-transitional).
-inline int tr46_checks_plain(int flags) noexcept {
-  return checks_tr46 |
-         ((flags & KAVO_TRANSITIONAL) ? CHECK_TR46_TRANSITIONAL : CHECK_TR46_NONTRANSITIONAL) |
-         ((flags & KAVO_USE_STD3_ASCII_RULES) ? 0 : CHECK_STD3_LENIENT);
-}
-inline int tr46_checks_alabel(int flags) noexcept {
-  return checks_tr46 | CHECK_TR46_NONTRANSITIONAL |
-         ((flags & KAVO_USE_STD3_ASCII_RULES) ? 0 : CHECK_STD3_LENIENT);
-}
-
-// Maps, normalises and validates a whole domain (UTS #46 section 4). On
-// success stores a newly allocated UTF-8 string through out when out is not
-// null.
-int tr46_preprocess(const uint8_t *domain, uint8_t **out, int flags) noexcept;
+int check_ascii_label(int checks, std::span<const Char> label) noexcept;
 
 }  // namespace kavo::internal
 

@@ -35,6 +35,7 @@ const char *const argspec_args_info_help[] = {
     "                              (default=off)",
     "      --debug               Print debugging information  (default=off)",
     "      --quiet               Silent operation  (default=off)",
+    "  -k, --keep-going          Go on after a string that fails  (default=off)",
     nullptr,
 };
 
@@ -52,6 +53,7 @@ static const struct option long_options[] = {
     {"no-alabelroundtrip", no_argument, nullptr, 0},
     {"debug", no_argument, nullptr, 0},
     {"quiet", no_argument, nullptr, 0},
+    {"keep-going", no_argument, nullptr, 'k'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -96,6 +98,7 @@ static void clear_given(argspec_args_info *args_info) {
   args_info->no_alabelroundtrip_given = 0;
   args_info->debug_given = 0;
   args_info->quiet_given = 0;
+  args_info->keep_going_given = 0;
 }
 
 void cmdline_parser_init(argspec_args_info *args_info) {
@@ -107,6 +110,7 @@ void cmdline_parser_init(argspec_args_info *args_info) {
   args_info->no_alabelroundtrip_flag = 0;
   args_info->debug_flag = 0;
   args_info->quiet_flag = 0;
+  args_info->keep_going_flag = 0;
 
   args_info->help_help = argspec_args_info_help[0];
   args_info->version_help = argspec_args_info_help[1];
@@ -120,6 +124,7 @@ void cmdline_parser_init(argspec_args_info *args_info) {
   args_info->no_alabelroundtrip_help = argspec_args_info_help[9];
   args_info->debug_help = argspec_args_info_help[10];
   args_info->quiet_help = argspec_args_info_help[11];
+  args_info->keep_going_help = argspec_args_info_help[12];
 
   args_info->inputs = nullptr;
   args_info->inputs_num = 0;
@@ -162,6 +167,7 @@ int cmdline_parser_dump(FILE *outfile, argspec_args_info *args_info) {
       {args_info->no_alabelroundtrip_given, "no-alabelroundtrip"},
       {args_info->debug_given, "debug"},
       {args_info->quiet_given, "quiet"},
+      {args_info->keep_going_given, "keep-going"},
   };
   // No option of this table carries a value; one that did would be written
   // as name="value".
@@ -248,7 +254,7 @@ static int cmdline_parser_internal(int argc, char **argv, argspec_args_info *arg
   argspec_args_info *l = &local_args_info;
   for (;;) {
     int option_index = 0;
-    int c = getopt_long(argc, argv, "hVdlrTN", long_options, &option_index);
+    int c = getopt_long(argc, argv, "hVdlrTNk", long_options, &option_index);
     if (c == -1) break;
 
     int failed = 0;
@@ -282,6 +288,10 @@ static int cmdline_parser_internal(int argc, char **argv, argspec_args_info *arg
       case 'N':
         failed = update_arg(&a->tr46nt_flag, &a->tr46nt_given, &l->tr46nt_given, "tr46nt", 'N',
                             params, additional_error);
+        break;
+      case 'k':
+        failed = update_arg(&a->keep_going_flag, &a->keep_going_given, &l->keep_going_given,
+                            "keep-going", 'k', params, additional_error);
         break;
       case 0: {
         const char *name = long_options[option_index].name;
@@ -368,4 +378,12 @@ int cmdline_parser2(int argc, char **argv, argspec_args_info *args_info, int ove
 
 int cmdline_parser(int argc, char **argv, argspec_args_info *args_info) {
   return cmdline_parser2(argc, argv, args_info, 0, 1, 1);
+}
+
+int cmdline_parser_noexit(int argc, char **argv, argspec_args_info *args_info) {
+  cmdline_parser_params params;
+  cmdline_parser_params_init(&params);
+  if (cmdline_parser_internal(argc, argv, args_info, &params, nullptr) == 0) return 0;
+  cmdline_parser_free(args_info);
+  return 1;
 }

@@ -13,7 +13,7 @@ extern const char *const argspec_args_info_purpose;
 extern const char *const argspec_args_info_usage;
 extern const char *const argspec_args_info_versiontext;
 extern const char *const argspec_args_info_description;
-// The twelve help lines in table order, then a null pointer.
+// The thirteen help lines in table order, then a null pointer.
 extern const char *const argspec_args_info_help[];
 
 // What the parse found. Counters say how often each option was given; an
@@ -38,6 +38,8 @@ struct argspec_args_info {
   const char *debug_help;
   int quiet_flag;
   const char *quiet_help;
+  int keep_going_flag;
+  const char *keep_going_help;
 
   uint32_t help_given;
   uint32_t version_given;
@@ -51,6 +53,7 @@ struct argspec_args_info {
   uint32_t no_alabelroundtrip_given;
   uint32_t debug_given;
   uint32_t quiet_given;
+  uint32_t keep_going_given;
 
   char **inputs;        // the arguments that are not options, copied
   uint32_t inputs_num;  // entries of inputs
@@ -73,6 +76,10 @@ int cmdline_parser2(int argc, char **argv, argspec_args_info *args_info, int ove
 // Parse with the given parameters; failure as for cmdline_parser2.
 int cmdline_parser_ext(int argc, char **argv, argspec_args_info *args_info,
                        cmdline_parser_params *params);
+// As cmdline_parser, except that a command line that cannot be used releases
+// the record and returns 1: the caller may add to the parser's messages
+// before it ends the process.
+int cmdline_parser_noexit(int argc, char **argv, argspec_args_info *args_info);
 
 void cmdline_parser_params_init(cmdline_parser_params *params);
 // A new parameter record (malloc'd, release with free), initialised as above;

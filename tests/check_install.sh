@@ -9,7 +9,7 @@ build=$1 src=$2 mode=${3:-shared}
 prefix=$(mktemp -d) ; trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 libdir=$(dirname "$(find "$prefix" -name kavo.pc | head -n 1)")/..
-test -L "$libdir/libkavo.so" && test -L "$libdir/libkavo.so.0" && test -f "$libdir/libkavo.so.0.0.0"
+bash "$src/check_library_version.sh" "$libdir/libkavo.so" "$src/../lib/libkavo.map" >/dev/null
 test -f "$libdir/libkavo.a" || { echo "libkavo.a is not installed" >&2; exit 1; }
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
 if [ "$mode" = static ]; then
@@ -26,7 +26,13 @@ if [ "$mode" = static ]; then
   fi
   "$prefix/example"
 else
+  # The two ways README gives for a prefix the loader does not search: the
+  # library's directory in LD_LIBRARY_PATH, or recorded in the program
+  # (rpath).
   cc -std=c11 -Wall -Wextra -Werror "$src/install_example.c" -o "$prefix/example" \
      $(pkg-config --cflags --libs kavo)
   LD_LIBRARY_PATH="$libdir" "$prefix/example"
+  cc -std=c11 -Wall -Wextra -Werror "$src/install_example.c" -o "$prefix/example-rpath" \
+     $(pkg-config --cflags --libs kavo) -Wl,-rpath,"$(cd "$libdir" && pwd)"
+  env -u LD_LIBRARY_PATH "$prefix/example-rpath"
 fi

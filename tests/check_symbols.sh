@@ -36,7 +36,7 @@ want=$(awk '/^KAVO_[0-9.]+ *[{]/ {node = $1}
             /^ *[A-Za-z_][A-Za-z0-9_]*;$/ {name = $1; sub(/;$/, "", name); print name "@@" node}' \
        "$map" | sort)
 nodes=$(sed -n 's/^\(KAVO_[0-9.]*\) *{.*/\1/p' "$map" | paste -sd' ')
-[ "$nodes" = "KAVO_0.0.0 KAVO_0.1.0" ] || { echo "version nodes in the script: $nodes"; fail=1; }
+[ "$nodes" = "KAVO_0.0.0 KAVO_0.1.0 KAVO_0.2.0" ] || { echo "version nodes in the script: $nodes"; fail=1; }
 node0=$(sed -n 's/@@KAVO_0\.0\.0$//p' <<<"$want")
 if [ "$node0" != "$frozen" ]; then
   echo "KAVO_0.0.0 changed:"; diff <(echo "$frozen") <(echo "$node0") || true
@@ -58,6 +58,9 @@ fi
 # KAVO_0.1.0 follows KAVO_0.0.0 and inherits it.
 if ! readelf -V -W "$so" | grep -A1 'Name: KAVO_0\.1\.0' | grep -q 'Parent 1: KAVO_0\.0\.0'; then
   echo "KAVO_0.1.0 does not follow KAVO_0.0.0"; fail=1
+fi
+if ! readelf -V -W "$so" | grep -A1 'Name: KAVO_0\.2\.0' | grep -q 'Parent 1: KAVO_0\.1\.0'; then
+  echo "KAVO_0.2.0 does not follow KAVO_0.1.0"; fail=1
 fi
 
 soname=$(readelf -d "$so" | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p')

@@ -257,6 +257,11 @@ std::string failure(const char *mode, int rc) {
   return std::string("kavo: ") + mode + ": " + kavo_strerror(rc) + "\n";
 }
 
+// The same under --keep-going for line n of standard input.
+std::string failure_at(int n, const char *mode, int rc) {
+  return "kavo: line " + std::to_string(n) + ": " + failure(mode, rc).substr(6);
+}
+
 // The debug dump of an ASCII string: its bytes, then the same values as code
 // points.
 std::string ascii_dump(const char *label, const std::string &s) {
@@ -286,6 +291,18 @@ std::string licence_paragraph(int n) {
   return text.substr(start, end - start);
 }
 
+// The year of the copyright line of the licence file.
+std::string licence_year() {
+  const std::string first = licence_paragraph(1);  // "Copyright (c) YYYY the libkavo authors"
+  const size_t digits = first.find_first_of("0123456789");
+  return digits == std::string::npos ? "(none)" : first.substr(digits, 4);
+}
+
+// The parser's message, then the pointer to --help.
+std::string rejected(const std::string &message) {
+  return message + "Try 'kavo --help' for more information.\n";
+}
+
 const std::string help_text =
     "Usage: kavo [OPTION]... [STRINGS]...\n"
     "Internationalized Domain Name (IDNA2008) convert STRINGS, or standard input.\n"
@@ -310,6 +327,7 @@ const std::string help_text =
     "      --no-alabelroundtrip  Disable A-label roundtrip for lookups\n"
     "      --debug               Print debugging information\n"
     "      --quiet               Silent operation\n"
+    "  -k, --keep-going          Go on after a string that fails\n"
     "\n"
     "Report bugs to: bug-libkavo@libkavo.org\n"
     "Libkavo home page: <https://libkavo.org/>\n"
@@ -317,7 +335,7 @@ const std::string help_text =
 
 const std::string version_text =
     "kavo (Libkavo) 2.3.2\n"
-    "Copyright (C) 2021 the libkavo authors.\n"
+    "Copyright (C) " + licence_year() + " the libkavo authors.\n"
     "\n"
     "License MIT: <https://opensource.org/licenses/MIT>.\n"
     "This is free software: you are free to change and redistribute it.\n"
@@ -327,7 +345,7 @@ const std::string version_text =
 
 const std::string greeting =
     "libkavo 2.3.2\n"
-    "Copyright (C) 2021 the libkavo authors.\n"
+    "Copyright (C) " + licence_year() + " the libkavo authors.\n"
     "This program comes with ABSOLUTELY NO WARRANTY; for details type `show w'.\n"
     "This is free software, and you are welcome to redistribute it\n"
     "under certain conditions; type `show c' for details.\n"
@@ -379,35 +397,47 @@ TEST_F(Tool, OptionsHelpVersionAndRepeats) {
       {.args = {"-V", "bücher.example", "x"}, .input = "y\n", .out = version_text},
       {.args = {"-d", "-h", "bücher.example"}, .out = help_text},
       // An error before -h decides.
-      {.args = {"--bogus", "-h"}, .err = "kavo: unrecognized option '--bogus'\n", .status = 1},
-      {.args = {"-d", "-d", "-h"},
-       .err = "kavo: `--decode' (`-d') option given more than once\n",
+      {.args = {"--bogus", "-h"},
+       .err = rejected("kavo: unrecognized option '--bogus'\n"),
        .status = 1},
-      {.args = {"-x"}, .err = "kavo: invalid option -- 'x'\n", .status = 1},
-      {.args = {"-xh"}, .err = "kavo: invalid option -- 'x'\n", .status = 1},
-      {.args = {"--help=1"}, .err = "kavo: option '--help' doesn't allow an argument\n", .status = 1},
+      {.args = {"-d", "-d", "-h"},
+       .err = rejected("kavo: `--decode' (`-d') option given more than once\n"),
+       .status = 1},
+      {.args = {"-x"}, .err = rejected("kavo: invalid option -- 'x'\n"), .status = 1},
+      {.args = {"-xh"}, .err = rejected("kavo: invalid option -- 'x'\n"), .status = 1},
+      {.args = {"--help=1"},
+       .err = rejected("kavo: option '--help' doesn't allow an argument\n"),
+       .status = 1},
       {.args = {"--d", "a"},
-       .err = "kavo: option '--d' is ambiguous; possibilities: '--decode' '--debug'\n",
+       .err = rejected("kavo: option '--d' is ambiguous; possibilities: '--decode' '--debug'\n"),
        .status = 1},
       // Repeats, counted however the option is spelt.
       {.args = {"-r", "--register", "a"},
-       .err = "kavo: `--register' (`-r') option given more than once\n",
+       .err = rejected("kavo: `--register' (`-r') option given more than once\n"),
        .status = 1},
       {.args = {"-l", "-d", "-l"},
-       .err = "kavo: `--lookup' (`-l') option given more than once\n",
+       .err = rejected("kavo: `--lookup' (`-l') option given more than once\n"),
        .status = 1},
-      {.args = {"-T", "-NT"}, .err = "kavo: `--tr46t' (`-T') option given more than once\n",
+      {.args = {"-T", "-NT"},
+       .err = rejected("kavo: `--tr46t' (`-T') option given more than once\n"),
        .status = 1},
       {.args = {"--quiet", "--quiet", "a"},
-       .err = "kavo: `--quiet' option given more than once\n",
+       .err = rejected("kavo: `--quiet' option given more than once\n"),
        .status = 1},
-      {.args = {"--deb", "--debug"}, .err = "kavo: `--debug' option given more than once\n",
+      {.args = {"--deb", "--debug"},
+       .err = rejected("kavo: `--debug' option given more than once\n"),
        .status = 1},
       {.args = {"--no-tr46", "--no-tr46"},
-       .err = "kavo: `--no-tr46' option given more than once\n",
+       .err = rejected("kavo: `--no-tr46' option given more than once\n"),
        .status = 1},
       // A rejected command line converts nothing, not even the strings before it.
-      {.args = {"show w", "--bogus"}, .err = "kavo: unrecognized option '--bogus'\n", .status = 1},
+      {.args = {"show w", "--bogus"},
+       .err = rejected("kavo: unrecognized option '--bogus'\n"),
+       .status = 1},
+      // --keep-going, given twice, is a repeat like any other.
+      {.args = {"-k", "--keep-going", "a"},
+       .err = rejected("kavo: `--keep-going' (`-k') option given more than once\n"),
+       .status = 1},
       // Options may follow the strings; after "--" everything is a string.
       {.args = {"show w", "--quiet"}, .out = show_w},
       {.args = {"-d", "--", "-foo", "--quiet"}, .out = "-foo\n--quiet\n"},
@@ -432,7 +462,9 @@ TEST_F(Tool, ShowWarrantyAndConditions) {
       // Anything else is a string like any other (decoding keeps it as it is).
       {.args = {"-d", "show w "}, .out = "show w \n"},
       {.args = {"-d", "Show w"}, .out = "Show w\n"},
-      {.args = {"-d"}, .input = "show w\r\n", .out = "show w\r\n"},
+      // (A line ending in CR LF is taken without its CR.)
+      {.args = {"-d"}, .input = "show w\r\n", .out = show_w},
+      {.args = {"-d"}, .input = "show w\r\r\n", .out = "show w\r\n"},
   };
   for (const Case &c : cases) check(c);
 }
@@ -523,7 +555,7 @@ TEST_F(Tool, FailuresNameTheLabelAndTheCharacterForAPerson) {
        .status = 1,
        .stderr_terminal = true},
       {.args = {"a\u3002-b"},
-       .err = failure("toAscii", KAVO_HYPHEN_STARTEND) + "kavo: label 2 \"-b\": " +
+       .err = failure("toAscii", KAVO_HYPHEN_STARTEND) + "kavo: label 2 \"-b\": \"-\" at byte 4: " +
               kavo_strerror(KAVO_HYPHEN_STARTEND) + "\n",
        .status = 1,
        .stderr_terminal = true},
@@ -624,6 +656,139 @@ TEST_F(Tool, ConvertsArgumentsAndLinesInEachMode) {
        .locale = latin1_locale},
   };
   for (const Case &c : cases) check(c);
+}
+
+// Under --keep-going a string that fails does not end the run: its failure
+// line names its line of standard input, an empty line takes the result's
+// place on standard output, and the status is 1 at the end.
+TEST_F(Tool, KeepGoingKeepsOutputLinesPairedWithInputLines) {
+  using namespace std::string_literals;
+  const std::string long_label(64, 'a');
+  // A file with bad lines from start to end: output line i is the result of
+  // input line i, or empty.
+  std::string file, results, failures;
+  for (int i = 1; i <= 300; ++i) {
+    if (i % 7 == 1) {
+      file += long_label + "\n";
+      results += "\n";
+      failures += failure_at(i, "toAscii", KAVO_TOO_BIG_LABEL);
+    } else {
+      file += "Name" + std::to_string(i) + ".Bücher.example\n";
+      results += "name" + std::to_string(i) + ".xn--bcher-kva.example\n";
+    }
+  }
+  const Case cases[] = {
+      {.args = {"-k"}, .input = file, .out = results, .err = failures, .status = 1},
+      {.args = {"--keep-going"},
+       .input = "a.example\n" + long_label + "\nb.example\n" + long_label,  // no final newline
+       .out = "a.example\n\nb.example\n\n",
+       .err = failure_at(2, "toAscii", KAVO_TOO_BIG_LABEL) +
+              failure_at(4, "toAscii", KAVO_TOO_BIG_LABEL),
+       .status = 1},
+      {.args = {"-k"}, .input = "a\nb\n", .out = "a\nb\n"},  // nothing failed: status 0
+      {.args = {"-k", "-r"},
+       .input = "Bücher\nbücher\n",
+       .out = "\nxn--bcher-kva\n",
+       .err = failure_at(1, "register", KAVO_DISALLOWED),
+       .status = 1},
+      {.args = {"-k", "-d"},
+       .input = "xn--x\nxn--tda\n",
+       .out = "\nü\n",
+       .err = failure_at(1, "decode", KAVO_PUNYCODE_BAD_INPUT),
+       .status = 1},
+      // A NUL byte, bytes that are not UTF-8, CR LF line ends.
+      {.args = {"-k"},
+       .input = "a\0b\r\n\xff\r\nc\r\n"s,
+       .out = "\n\nc\n",
+       .err = failure_at(1, "toAscii", KAVO_ENCODING_ERROR) +
+              failure_at(2, "toAscii", KAVO_ICONV_FAIL),
+       .status = 1},
+      // Strings on the command line have no line number.
+      {.args = {"-k", "a.example", long_label, "b.example"},
+       .out = "a.example\n\nb.example\n",
+       .err = failure("toAscii", KAVO_TOO_BIG_LABEL),
+       .status = 1},
+      // A person reading standard error also gets the label and the character.
+      {.args = {"-k", "-r"},
+       .input = "Bücher\nbücher\n",
+       .out = "\nxn--bcher-kva\n",
+       .err = failure_at(1, "register", KAVO_DISALLOWED) +
+              "kavo: label 1 \"Bücher\": U+0042 LATIN CAPITAL LETTER B at byte 0 is not allowed\n",
+       .status = 1,
+       .stderr_terminal = true},
+  };
+  for (const Case &c : cases) check(c);
+}
+
+// A line of standard input that ends in CR LF (a file written on Windows) is
+// taken without its CR; any other CR stays.
+TEST_F(Tool, ALineEndingInCrLfIsTakenWithoutItsCr) {
+  const Case cases[] = {
+      {.input = "Bücher.example\r\nfaß.de\r\n", .out = "xn--bcher-kva.example\nxn--fa-hia.de\n"},
+      {.input = "a.example\nb.example\r\n", .out = "a.example\nb.example\n"},
+      {.input = "\r\n", .out = "\n"},
+      {.args = {"-r"}, .input = "bücher\r\n", .out = "xn--bcher-kva\n"},
+      {.args = {"-d"}, .input = "xn--bcher-kva.example\r\n", .out = "bücher.example\n"},
+      {.args = {"-d"}, .input = "a\rb\r\r\n", .out = "a\rb\r\n"},
+      {.args = {"-d"}, .input = "a\r", .out = "a\r\n"},  // a last line without LF
+  };
+  for (const Case &c : cases) check(c);
+}
+
+// A string that does not convert from an ASCII locale (C, POSIX: where no
+// locale is set) is followed by one line, once a run, on the way out.
+TEST_F(Tool, UnderAnAsciiLocaleAFailureNamesTheWayOut) {
+  const std::string way_out =
+      "kavo: strings are read as ASCII under the locale \"C\"; for UTF-8 input, set "
+      "LC_ALL=C.UTF-8\n";
+  const Case cases[] = {
+      {.args = {"bücher.example"},
+       .err = failure("toAscii", KAVO_ICONV_FAIL) + way_out,
+       .status = 1,
+       .locale = "C"},
+      {.args = {"-r", "bücher"},
+       .err = failure("register", KAVO_ICONV_FAIL) + way_out,
+       .status = 1,
+       .locale = "POSIX"},
+      {.args = {"-d"},
+       .input = "bücher\n",
+       .err = failure("decode", KAVO_ICONV_FAIL) + way_out,
+       .status = 1,
+       .locale = "C",
+       .stderr_terminal = true},
+      {.args = {"-k"},
+       .input = "bücher.example\nfaß.de\na.example\n",
+       .out = "\n\na.example\n",
+       .err = failure_at(1, "toAscii", KAVO_ICONV_FAIL) + way_out +
+              failure_at(2, "toAscii", KAVO_ICONV_FAIL),
+       .status = 1,
+       .locale = "C"},
+      // ASCII converts as ever; other failures, and other locales, get no hint.
+      {.args = {"A.example"}, .out = "a.example\n", .locale = "C"},
+      {.args = {"a_b", "--usestd3asciirules"},
+       .err = failure("toAscii", KAVO_DISALLOWED),
+       .status = 1,
+       .locale = "C"},
+      {.args = {"b\xff"}, .err = failure("toAscii", KAVO_ICONV_FAIL), .status = 1},
+  };
+  for (const Case &c : cases) check(c);
+}
+
+// The year of the copyright line is the same in LICENSE, in --version and
+// in the manual page.
+TEST_F(Tool, TheYearAgreesWithTheLicence) {
+  const std::string year = licence_year();
+  ASSERT_EQ(year.size(), 4u) << licence_paragraph(1);
+  const Outcome version = run_kavo({"--version"});
+  EXPECT_NE(version.out.find("Copyright (C) " + year + " "), std::string::npos) << version.out;
+  std::ifstream f(KAVO_SOURCE_DIR "/doc/kavo.1");
+  std::string line, title, copyright;
+  while (std::getline(f, line)) {
+    if (line.starts_with(".TH ")) title = line;
+    if (line.starts_with("Copyright ")) copyright = line;
+  }
+  EXPECT_NE(title.find("\"" + year + "\""), std::string::npos) << title;
+  EXPECT_NE(copyright.find(" " + year + " "), std::string::npos) << copyright;
 }
 
 TEST_F(Tool, ProcessingOptionsAndTheirPrecedence) {
@@ -867,16 +1032,16 @@ TEST(OptionParser, InitSetsEverythingToItsDefault) {
   const char *helps[] = {a.help_help, a.version_help, a.decode_help, a.lookup_help,
                          a.register_help, a.tr46t_help, a.tr46nt_help, a.no_tr46_help,
                          a.usestd3asciirules_help, a.no_alabelroundtrip_help, a.debug_help,
-                         a.quiet_help};
+                         a.quiet_help, a.keep_going_help};
   for (size_t i = 0; i < std::size(helps); ++i) EXPECT_EQ(helps[i], help[i]) << i;
-  EXPECT_EQ(help[12], nullptr);
+  EXPECT_EQ(help[13], nullptr);
   uint32_t given[] = {a.help_given, a.version_given, a.decode_given, a.lookup_given,
                       a.register_given, a.tr46t_given, a.tr46nt_given, a.no_tr46_given,
                       a.usestd3asciirules_given, a.no_alabelroundtrip_given, a.debug_given,
-                      a.quiet_given};
+                      a.quiet_given, a.keep_going_given};
   for (uint32_t g : given) EXPECT_EQ(g, 0u);
   for (int flag : {a.tr46t_flag, a.tr46nt_flag, a.no_tr46_flag, a.usestd3asciirules_flag,
-                   a.no_alabelroundtrip_flag, a.debug_flag, a.quiet_flag})
+                   a.no_alabelroundtrip_flag, a.debug_flag, a.quiet_flag, a.keep_going_flag})
     EXPECT_EQ(flag, 0);
   EXPECT_EQ(a.inputs, nullptr);
   EXPECT_EQ(a.inputs_num, 0u);
@@ -903,15 +1068,15 @@ TEST(OptionParser, ParsesCountsFlagsAndStrings) {
   cmdline_parser_free(&a);  // a second release finds nothing to free
 
   // A new parse starts the scanner over.
-  Argv w({"prog", "-T", "--no-alabelroundtrip", "-N", "--usestd3asciirules", "--no-tr46", "-l",
-          "-r", "-V"});
+  Argv w({"prog", "-T", "--no-alabelroundtrip", "-k", "-N", "--usestd3asciirules", "--no-tr46",
+          "-l", "-r", "-V"});
   ASSERT_EQ(cmdline_parser(w.argc(), w.argv(), &a), 0);
   EXPECT_EQ(dump_of(&a),
             "version\nlookup\nregister\ntr46t\ntr46nt\nno-tr46\nusestd3asciirules\n"
-            "no-alabelroundtrip\n");
+            "no-alabelroundtrip\nkeep-going\n");
   EXPECT_EQ(a.tr46t_flag + a.tr46nt_flag + a.no_tr46_flag + a.usestd3asciirules_flag +
-                a.no_alabelroundtrip_flag,
-            5);
+                a.no_alabelroundtrip_flag + a.keep_going_flag,
+            6);
   cmdline_parser_free(&a);
 }
 
@@ -975,6 +1140,26 @@ TEST(OptionParserDeathTest, RejectedCommandLinesEndTheProcess) {
   cmdline_parser_free(&a);
 }
 
+// The parse the tool runs: a command line that cannot be used is returned,
+// with the record released, so that the tool can point to --help.
+TEST(OptionParser, NoexitReturnsARejectedCommandLine) {
+  argspec_args_info a;
+  Argv bad({"prog", "-k", "-x", "one"});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(cmdline_parser_noexit(bad.argc(), bad.argv(), &a), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "prog: invalid option -- 'x'\n");
+  EXPECT_EQ(a.keep_going_given, 0u);
+  EXPECT_EQ(a.inputs, nullptr);
+  EXPECT_EQ(a.inputs_num, 0u);
+  Argv good({"prog", "-k", "one"});
+  ASSERT_EQ(cmdline_parser_noexit(good.argc(), good.argv(), &a), 0);
+  EXPECT_EQ(a.keep_going_given, 1u);
+  EXPECT_EQ(a.keep_going_flag, 1);
+  ASSERT_EQ(a.inputs_num, 1u);
+  EXPECT_STREQ(a.inputs[0], "one");
+  cmdline_parser_free(&a);
+}
+
 TEST(OptionParser, DumpAndSave) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(cmdline_parser_dump(nullptr, nullptr), 1);
@@ -1024,7 +1209,8 @@ TEST(OptionParser, HelpAndVersionOfTheTable) {
             "      --no-alabelroundtrip  Disable A-label roundtrip for lookups\n"
             "                              (default=off)\n"
             "      --debug               Print debugging information  (default=off)\n"
-            "      --quiet               Silent operation  (default=off)\n");
+            "      --quiet               Silent operation  (default=off)\n"
+            "  -k, --keep-going          Go on after a string that fails  (default=off)\n");
   testing::internal::CaptureStdout();
   cmdline_parser_print_version();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "kavo 2.3.2\n");

@@ -2,7 +2,17 @@
 #include <cerrno>
 #include <string>
 
-#include "internal.h"
+#include "checks.h"
+#include "bidi.h"
+#include "codepoints.h"
+#include "context_rules.h"
+#include "dns_limits.h"
+#include "label_syntax.h"
+#include "options.h"
+#include "output.h"
+#include "punycode.h"
+#include "tables.h"
+#include "utf8.h"
 #include "memory.h"
 #include "test_util.h"
 #define KAVO_TEST_INTERPOSE_U32_NORMALIZE

@@ -2,7 +2,17 @@
 // the way the label checks call them: every position, first failure wins.
 #include <string>
 
-#include "internal.h"
+#include "checks.h"
+#include "bidi.h"
+#include "codepoints.h"
+#include "context_rules.h"
+#include "dns_limits.h"
+#include "label_syntax.h"
+#include "options.h"
+#include "output.h"
+#include "punycode.h"
+#include "tables.h"
+#include "utf8.h"
 #include "test_util.h"
 
 using namespace kavo::internal;

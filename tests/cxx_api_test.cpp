@@ -1,7 +1,8 @@
 // The C++ interface, kavo.hpp: flags, result codes as std::error_code, the
 // result type, and each conversion's success, failure and NUL rejection.
-// Built twice: as C++20, where kavo::result is the header's own class, and as
-// C++23, where it is std::expected (KAVO_TEST_CXX_STANDARD says which).
+// Built twice, as C++20 and as C++23 (KAVO_TEST_CXX_STANDARD says which):
+// kavo::result is the same class in both, and converts to std::expected in
+// the second.
 #include "kavo.hpp"
 
 #include <array>
@@ -12,6 +13,10 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <vector>
+#if KAVO_TEST_CXX_STANDARD >= 23
+#include <expected>
+#endif
 
 #include "test_util.h"
 
@@ -41,8 +46,10 @@ namespace {
 template <class T>
 std::string show(const kavo::result<T> &r) {
   if (!r) return kavo::symbol(r.error());
-  if constexpr (std::is_same_v<T, std::string>)
-    return hex(*r);
+  if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>)
+    return hex(std::string(*r));
+  else if constexpr (std::is_same_v<T, std::u8string>)
+    return hex(std::string(r->begin(), r->end()));
   else
     return hex(std::u32string(*r));
 }
@@ -128,6 +135,7 @@ TEST(ErrorCodes, EveryCodeMapsToItsValueNameAndMessage) {
       {kavo::errc::invalid_alabel, KAVO_INVALID_ALABEL, "KAVO_INVALID_ALABEL"},
       {kavo::errc::ualabel_mismatch, KAVO_UALABEL_MISMATCH, "KAVO_UALABEL_MISMATCH"},
       {kavo::errc::invalid_flags, KAVO_INVALID_FLAGS, "KAVO_INVALID_FLAGS"},
+      {kavo::errc::empty_label, KAVO_EMPTY_LABEL, "KAVO_EMPTY_LABEL"},
       {kavo::errc::not_nfc, KAVO_NOT_NFC, "KAVO_NOT_NFC"},
       {kavo::errc::two_hyphen, KAVO_2HYPHEN, "KAVO_2HYPHEN"},
       {kavo::errc::hyphen_startend, KAVO_HYPHEN_STARTEND, "KAVO_HYPHEN_STARTEND"},
@@ -178,18 +186,16 @@ TEST(ErrorCodes, CategoryNameMessagesAndComparisons) {
 
 // ---- The result type ------------------------------------------------------------
 
-TEST(Result, HasTheShapeOfExpected) {
-  // std::expected wherever the standard library has it (GCC's from C++23 on).
+TEST(Result, OneClassUnderEveryStandardThrowingOneException) {
+  // Not std::expected, also where the standard library has it.
 #if defined(__cpp_lib_expected)
-  static_assert(KAVO_HPP_HAS_EXPECTED == 1);
-  static_assert(std::is_same_v<kavo::result<std::string>, std::expected<std::string, std::error_code>>);
-#else
-  static_assert(KAVO_HPP_HAS_EXPECTED == 0);
+  static_assert(!std::is_same_v<kavo::result<std::string>, std::expected<std::string, std::error_code>>);
 #endif
-  static_assert(KAVO_TEST_CXX_STANDARD >= 23 || KAVO_HPP_HAS_EXPECTED == 0);
+  static_assert(std::is_base_of_v<std::system_error, kavo::bad_result_access>);
   kavo::result<std::string> good = kavo::to_ascii("example.com");
   ASSERT_TRUE(good.has_value()) << show(good);
   EXPECT_TRUE(static_cast<bool>(good));
+  EXPECT_FALSE(good.error());
   EXPECT_EQ(*good, "example.com");
   EXPECT_EQ(good->size(), 11u);
   EXPECT_EQ(good.value(), "example.com");
@@ -202,18 +208,39 @@ TEST(Result, HasTheShapeOfExpected) {
   EXPECT_FALSE(static_cast<bool>(bad));
   EXPECT_EQ(bad.error(), kavo::errc::invalid_flags);
   EXPECT_EQ(bad.value_or("fallback"), "fallback");
-  EXPECT_THROW((void)bad.value(), std::exception);
-#if KAVO_HPP_HAS_EXPECTED
-  EXPECT_THROW((void)bad.value(), std::bad_expected_access<std::error_code>);
-#else
+  // One exception type, caught as itself and as the std::system_error it is,
+  // carrying the code.
+  EXPECT_THROW((void)bad.value(), kavo::bad_result_access);
   try {
     (void)bad.value();
     ADD_FAILURE() << "value() of an error did not throw";
   } catch (const std::system_error &e) {
     EXPECT_EQ(e.code(), kavo::errc::invalid_flags);
+    EXPECT_EQ(&e.code().category(), &kavo::category());
   }
-#endif
 }
+
+#if defined(__cpp_lib_expected)
+TEST(Result, ConvertsToStdExpected) {
+  using expected = std::expected<std::string, std::error_code>;
+  static_assert(std::is_convertible_v<kavo::result<std::string>, expected>);
+  static_assert(std::is_convertible_v<const kavo::result<std::string> &, expected>);
+  static_assert(!std::is_convertible_v<kavo::result<std::string>,
+                                       std::expected<std::u32string, std::error_code>>);
+  static_assert(!std::is_convertible_v<kavo::result<std::string>, std::string>);
+  const kavo::result<std::string> good = kavo::to_ascii("Bücher.example");
+  const expected copied = good;
+  ASSERT_TRUE(copied.has_value()) << copied.error().message();
+  EXPECT_EQ(*copied, "xn--bcher-kva.example");
+  const expected moved = kavo::to_ascii("Bücher.example");
+  EXPECT_EQ(moved, copied);
+  const expected bad = kavo::to_ascii("a\u200Db");
+  ASSERT_FALSE(bad.has_value()) << *bad;
+  EXPECT_EQ(bad.error(), kavo::errc::contextj);
+  const std::expected<std::u32string, std::error_code> wide = kavo::to_unicode(U"xn--tda");
+  EXPECT_EQ(wide, std::u32string(U"\u00FC"));
+}
+#endif
 
 // ---- Conversions, UTF-8 -------------------------------------------------------------
 
@@ -507,6 +534,124 @@ TEST(ToAscii, IntoTheCallersBufferWithoutAllocating) {
   }
 }
 
+// Every form of buffer, with a name that converts and one that fails: no
+// crash, the documented code, nothing written past the span (nor anything
+// at all on failure).
+TEST(ToAscii, EveryFormOfBufferWithAGoodAndAFailingName) {
+  using kavo::errc;
+  const std::string converted = "xn--bcher-kva.example";
+  const size_t exact = converted.size() + 1;  // the name and its terminator
+  // covered: the first room bytes of the storage, for the forms that use it.
+  using call = kavo::result<std::string_view> (*)(const std::string &name, std::span<char> covered);
+  const call over_storage = [](const std::string &name, std::span<char> covered) {
+    return kavo::to_ascii(name, covered);
+  };
+  struct Form {
+    const char *what;
+    size_t room;
+    call lookup;
+  };
+  const Form forms[] = {
+      {"empty vector", 0,
+       [](const std::string &name, std::span<char>) {
+         std::vector<char> none;
+         return kavo::to_ascii(name, none);
+       }},
+      {"span{}", 0,
+       [](const std::string &name, std::span<char>) {
+         return kavo::to_ascii(name, std::span<char>{});
+       }},
+      {"zero-length span over storage", 0, over_storage},
+      {"exact size", exact, over_storage},
+      {"one byte short", exact - 1, over_storage},
+  };
+  struct Name {
+    std::string input;
+    errc code;  // in a buffer with room
+  };
+  const Name names[] = {
+      {"Bücher.Example", errc::ok},
+      {"bücher.a\u200Db", errc::contextj},
+      {"bücher\0.example"s, errc::encoding_error},
+  };
+  for (const Form &form : forms) {
+    for (const Name &name : names) {
+      std::array<char, 64> storage;
+      storage.fill('#');
+      const auto r = form.lookup(name.input, std::span<char>(storage).first(form.room));
+      const std::string what = std::string(form.what) + ", " + hex(name.input);
+      const errc want = name.code != errc::ok ? name.code
+                        : form.room < exact   ? errc::too_big_domain
+                                              : errc::ok;
+      if (want == errc::ok) {
+        ASSERT_TRUE(r.has_value()) << what << " gave " << kavo::symbol(r.error());
+        EXPECT_EQ(*r, converted) << what;
+        EXPECT_EQ(r->data(), storage.data()) << what;
+      } else {
+        ASSERT_FALSE(r.has_value()) << what << " gave " << hex(std::string(*r));
+        EXPECT_EQ(r.error(), want) << what << " gave " << kavo::symbol(r.error());
+      }
+      const size_t untouched = want == errc::ok ? form.room : 0;
+      for (size_t i = untouched; i < storage.size(); ++i)
+        ASSERT_EQ(storage[i], '#') << what << ": byte " << i << " written";
+    }
+  }
+}
+
+// The buffer is a template parameter: a braced list is the flags, and only
+// what outlives the call is taken for a buffer.
+template <class B>
+concept takes_buffer = requires(B &&buffer) { kavo::to_ascii("a", std::forward<B>(buffer)); };
+
+TEST(ToAscii, BracedSecondArgumentIsTheFlags) {
+  static_assert(takes_buffer<std::span<char>> && takes_buffer<std::vector<char> &> &&
+                takes_buffer<std::array<char, 8> &> && takes_buffer<std::string &> &&
+                takes_buffer<char (&)[8]>);
+  static_assert(!takes_buffer<std::vector<char>> && !takes_buffer<const std::vector<char> &> &&
+                !takes_buffer<std::span<const char>>);
+  auto r = kavo::to_ascii("Bücher.Example", {});
+  static_assert(std::is_same_v<decltype(r), kavo::result<std::string>>);
+  EXPECT_EQ(r.value(), "xn--bcher-kva.example");
+}
+
+// ---- char8_t ----------------------------------------------------------------------------
+
+std::string as_chars(std::u8string_view s) { return std::string(s.begin(), s.end()); }
+
+TEST(Char8, EveryFormGivesWhatTheCharFormGives) {
+  using kavo::errc;
+  const std::u8string names[] = {
+      u8"Bücher.Example", u8"faß.de", u8"xn--bcher-kva.example", u8"bücher.a\u200Db",
+      u8"-bücher", u8"", u8"a\0b"s, u8"\U0001F600"};
+  for (const std::u8string &name : names) {
+    const std::string same = as_chars(name);
+    const std::string what = hex(same);
+    for (kavo::flags f : {kavo::flags::none, kavo::flags::transitional}) {
+      const auto wide = kavo::to_ascii(name, f), narrow = kavo::to_ascii(same, f);
+      EXPECT_EQ(show(wide), show(narrow)) << what;
+    }
+    std::array<char, KAVO_LOOKUP_BUF_SIZE> buffer;
+    const auto in_buffer = kavo::to_ascii(name, buffer);
+    const auto allocated = kavo::to_ascii(same);
+    EXPECT_EQ(show(in_buffer), show(allocated)) << what;
+    const kavo::result<std::u8string> decoded = kavo::to_unicode(name);
+    EXPECT_EQ(show(decoded), show(kavo::to_unicode(same))) << what;
+    const auto registered = kavo::register_label(name, std::nullopt);
+    EXPECT_EQ(show(registered), show(kavo::register_label(same, std::nullopt))) << what;
+  }
+  // (GoogleTest's library may lack the printer of std::u8string: compared in hex.)
+  EXPECT_EQ(show(kavo::to_unicode(u8"xn--bcher-kva.example")), hex("bücher.example"));
+  expect_result(kavo::register_label(std::nullopt, u8"xn--bcher-kva"), errc::ok,
+                std::string("xn--bcher-kva"), "(none), xn--bcher-kva");
+  expect_result(kavo::register_label(u8"bücher", u8"xn--bcher-kva"), errc::ok,
+                std::string("xn--bcher-kva"), "bücher, xn--bcher-kva");
+  expect_result(kavo::register_label(u8"bucher", u8"xn--bcher-kva"), errc::ualabel_mismatch,
+                std::string(), "bucher, xn--bcher-kva");
+  // Neither form given: the char form, as before.
+  expect_result(kavo::register_label(std::nullopt, std::nullopt), errc::ok, std::string(),
+                "(none), (none)");
+}
+
 TEST(Diagnose, NamesTheLabelTheBytesAndTheCharacter) {
   using kavo::errc;
   using kavo::flags;
@@ -523,7 +668,7 @@ TEST(Diagnose, NamesTheLabelTheBytesAndTheCharacter) {
       {"bücher.dé\U0001F600", std::nullopt, true, {}, errc::disallowed, 1, 11, 4, U'\U0001F600'},
       {"bü cher.de", std::nullopt, true, {}, errc::alabel_roundtrip_failed, 0, 3, 1, U' '},
       {"a.xn--wca", std::nullopt, true, {}, errc::invalid_nontransitional, 1, 2, 7, U'\u00DC'},
-      {"a.-b", std::nullopt, true, {}, errc::hyphen_startend, 1, 2, 2, 0},
+      {"a.-b", std::nullopt, true, {}, errc::hyphen_startend, 1, 2, 1, '-'},
       {"bücher.example", std::nullopt, true, {}, errc::ok, none, 0, 0, 0},
       {"a", std::nullopt, true, flags::transitional | flags::nontransitional, errc::invalid_flags,
        none, 0, 0, 0},

@@ -89,15 +89,18 @@ const std::vector<lookup_case> &lookup_cases() {
       // A decoding failure ends UTS #46 processing at once; other label
       // failures are reported for the last label that fails.
       {"-a.xn--", 0, {KAVO_PUNYCODE_BAD_INPUT, 1, 3, 4, 0}},
-      {"a.b.-x", 0, {KAVO_HYPHEN_STARTEND, 2, 4, 2, 0}},
-      {"ab--c.-a", 0, {KAVO_HYPHEN_STARTEND, 1, 6, 2, 0}},
-      {"-a.ab--c", 0, {KAVO_2HYPHEN, 1, 3, 5, 0}},
+      {"a.b.-x", 0, {KAVO_HYPHEN_STARTEND, 2, 4, 1, '-'}},
+      {"ab--c.-a", 0, {KAVO_HYPHEN_STARTEND, 1, 6, 1, '-'}},
+      {"-a.ab--c", 0, {KAVO_2HYPHEN, 1, 5, 2, '-'}},
       // An ignored character is not part of the label's range.
-      {"x.\u00AD-a", 0, {KAVO_HYPHEN_STARTEND, 1, 4, 2, 0}},
+      {"x.\u00AD-a", 0, {KAVO_HYPHEN_STARTEND, 1, 4, 1, '-'}},
       // U+3002 separates labels.
-      {"a\u3002-b", 0, {KAVO_HYPHEN_STARTEND, 1, 4, 2, 0}},
+      {"a\u3002-b", 0, {KAVO_HYPHEN_STARTEND, 1, 4, 1, '-'}},
       {"a.\u0301b", 0, {KAVO_LEADING_COMBINING, 1, 2, 2, 0x0301}},
-      {"\u0628o\u0638", 0, {KAVO_BIDI, 0, 0, 5, 0}},
+      {"\u0628o\u0638", 0, {KAVO_BIDI, 0, 2, 1, 'o'}},
+      // Among several candidates, the one the check trips on: the second
+      // accent does not combine with "x", the last one combines with "e".
+      {"x\u0301\u0301e\u0301", 0x40, {KAVO_NOT_NFC, 0, 6, 2, 0x0301}},
       // Ill-formed UTF-8: the first ill-formed byte and the rest of its
       // sequence; a later disallowed character does not win.
       {"\xF8\xBF\xBF\xBF\xBF", 0x08, {KAVO_ENCODING_ERROR, 0, 0, 1, 0}},
@@ -166,8 +169,10 @@ TEST(DiagnoseRegister, NamesWhatFailedAndWhere) {
       {"a\u00B7", nullptr, 0, {KAVO_CONTEXTO, 0, 1, 2, 0x00B7}},
       {"\u0621\u0660\u06F0", nullptr, 0, {KAVO_CONTEXTO, 0, 2, 2, 0x0660}},
       {"\u200C", nullptr, 0, {KAVO_CONTEXTJ, 0, 0, 3, 0x200C}},
-      {"\u0660", nullptr, 0, {KAVO_BIDI, 0, 0, 2, 0}},
-      {"-\u00FC", nullptr, 0, {KAVO_HYPHEN_STARTEND, 0, 0, 3, 0}},
+      {"\u0660", nullptr, 0, {KAVO_BIDI, 0, 0, 2, 0x0660}},
+      {"-\u00FC", nullptr, 0, {KAVO_HYPHEN_STARTEND, 0, 0, 1, '-'}},
+      // Under NFC, U+F900 becomes an allowed character: "B" is what fails.
+      {"\uF900B", nullptr, KAVO_NORMALIZE_NFC, {KAVO_DISALLOWED, 0, 3, 1, 'B'}},
       {"\xFF", nullptr, 0, {KAVO_ENCODING_ERROR, 0, 0, 1, 0}},
       {"ab\xE2\x82", nullptr, 0, {KAVO_ENCODING_ERROR, 0, 2, 2, 0}},
       {long_ulabel.c_str(), nullptr, 0, {KAVO_PUNYCODE_BIG_OUTPUT, 0, 0, 90, 0}},
@@ -201,6 +206,47 @@ TEST(DiagnoseRegister, NamesWhatFailedAndWhere) {
   }
 }
 
+// The failing label's bytes: cut at the UTS #46 dots (U+3002 and its kind
+// end a label as "." does) or, without UTS #46, at "." only; for a label
+// that is too long, a bidi character, hyphens and ill-formed UTF-8.
+TEST(DiagnoseLookup, NamesTheBytesOfTheFailingLabel) {
+  struct label_case {
+    std::string input;
+    int flags;
+    int code;
+    size_t label, offset, length;
+  };
+  const label_case cases[] = {
+      {"a\u3002b\uFF0E\u00DFx-", 0, KAVO_HYPHEN_STARTEND, 2, 8, 4},
+      {"ok\uFF61-\u00FC", 0, KAVO_HYPHEN_STARTEND, 1, 5, 3},
+      {"a.b\u3002c\u2474.d", 0x20, KAVO_DISALLOWED, 2, 6, 4},
+      {"a.b\u3002c\u2474", 0x20, KAVO_DISALLOWED, 2, 6, 4},
+      {"x.\u0628o\u0638.y", 0, KAVO_BIDI, 1, 2, 5},
+      {"a.ab--c.d", 0, KAVO_2HYPHEN, 1, 2, 5},
+      {"a.b" + std::string(64, 'c'), 0x40, KAVO_TOO_BIG_LABEL, 1, 2, 65},
+      {"a.b\u3002" + std::string(64, 'c'), 0, KAVO_TOO_BIG_LABEL, 2, 6, 64},
+      {"ab.c\xE2\x82" "d.e", 0, KAVO_ENCODING_ERROR, 1, 3, 4},
+      {"xn--$.b", 0, KAVO_PUNYCODE_BAD_INPUT, 0, 0, 5},
+  };
+  for (const label_case &c : cases) {
+    kavo_diagnosis d;
+    d.size = sizeof d;
+    const int rc =
+        kavo_diagnose_lookup(reinterpret_cast<const uint8_t *>(c.input.c_str()), c.flags, &d);
+    EXPECT_EQ(rc, c.code) << hex(c.input) << ": got " << code_name(rc);
+    EXPECT_EQ(d.label, c.label) << hex(c.input);
+    EXPECT_EQ(d.label_offset, c.offset) << hex(c.input);
+    EXPECT_EQ(d.label_length, c.length) << hex(c.input);
+  }
+  // About no single label: an empty range.
+  kavo_diagnosis d;
+  d.size = sizeof d;
+  const std::string long_name = repeat(std::string(63, 'a') + ".", 4);
+  ASSERT_EQ(kavo_diagnose_lookup(reinterpret_cast<const uint8_t *>(long_name.c_str()), 0, &d),
+            KAVO_TOO_BIG_DOMAIN);
+  EXPECT_EQ(d.label_offset + d.label_length, 0u);
+}
+
 // A record shorter than the struct gets only the fields that fit wholly; the
 // bytes past its size and its size field are never written; a null record or
 // a null input is no failure.
@@ -231,6 +277,18 @@ TEST(Diagnose, WritesOnlyWithinTheRecordSize) {
         EXPECT_EQ(from(*d), from(want));
       }
     }
+  }
+  // A record of the size before the label's range gets exactly the fields
+  // it knows.
+  {
+    unsigned char raw[sizeof(kavo_diagnosis)];
+    std::memset(raw, 0xA5, sizeof raw);
+    const size_t old_size = offsetof(kavo_diagnosis, label_offset);
+    std::memcpy(raw, &old_size, sizeof old_size);
+    auto *d = reinterpret_cast<kavo_diagnosis *>(raw);
+    ASSERT_EQ(kavo_diagnose_lookup(bad, KAVO_NO_TR46, d), KAVO_DISALLOWED);
+    EXPECT_EQ(from(*d), from(want));
+    EXPECT_TRUE(std::all_of(raw + old_size, raw + sizeof raw, [](unsigned char b) { return b == 0xA5; }));
   }
   EXPECT_EQ(kavo_diagnose_lookup(bad, KAVO_NO_TR46, nullptr), KAVO_DISALLOWED);
   EXPECT_EQ(kavo_diagnose_register(bad, nullptr, 0, nullptr), KAVO_DISALLOWED);

@@ -98,9 +98,16 @@ void expect_diagnosis_holds(const std::string &in, const kavo_diagnosis &d, int 
     ASSERT_EQ(static_cast<uint32_t>(range[0]), d.codepoint) << what();
   }
   if (d.codepoint != 0 && range.size() > 1) {
-    // The range is an A-label, which names a character it decodes to.
-    ASSERT_GE(range.size(), 5u) << what();
+    // The range is the "--" in places 3 and 4, or an A-label, which names a
+    // character it decodes to.
+    if (want != KAVO_2HYPHEN || range.size() != 2) {
+      ASSERT_GE(range.size(), 5u) << what();
+    }
   }
+  // The label's bytes hold the range.
+  ASSERT_LE(d.label_offset, d.offset) << what();
+  ASSERT_LE(d.offset + d.length, d.label_offset + d.label_length) << what();
+  ASSERT_LE(d.label_offset + d.label_length, in.size()) << what();
 }
 
 inline std::string describe(const std::string &in, int flags) {

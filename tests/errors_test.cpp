@@ -2,7 +2,17 @@
 #include <cerrno>
 #include <cstring>
 
-#include "internal.h"
+#include "checks.h"
+#include "bidi.h"
+#include "codepoints.h"
+#include "context_rules.h"
+#include "dns_limits.h"
+#include "label_syntax.h"
+#include "options.h"
+#include "output.h"
+#include "punycode.h"
+#include "tables.h"
+#include "utf8.h"
 #include "test_util.h"
 
 using namespace kavo::internal;
@@ -30,6 +40,7 @@ TEST(ResultTexts, EveryCodeHasItsNameAndMessage) {
       {-207, "KAVO_INVALID_ALABEL", "input A-label is not valid"},
       {-208, "KAVO_UALABEL_MISMATCH", "input A-label and U-label does not match"},
       {-209, "KAVO_INVALID_FLAGS", "Unknown error"},
+      {-210, "KAVO_EMPTY_LABEL", "domain name has an empty label"},
       {-300, "KAVO_NOT_NFC", "string is not in Unicode NFC format"},
       {-301, "KAVO_2HYPHEN", "string contains forbidden two hyphens pattern"},
       {-302, "KAVO_HYPHEN_STARTEND", "string start/ends with forbidden hyphen"},
@@ -62,6 +73,9 @@ TEST(ResultTexts, EveryCodeHasItsNameAndMessage) {
 TEST(ResultTexts, HeaderConstantsHaveTheirValues) {
   static_assert(KAVO_OK == 0 && KAVO_MALLOC == -100 && KAVO_ICONV_FAIL == -102);
   static_assert(KAVO_INVALID_FLAGS == -209 && KAVO_ALABEL_ROUNDTRIP_FAILED == -314);
+  static_assert(KAVO_EMPTY_LABEL == -210);
+  static_assert(KAVO_UTS46 == 0x100 && KAVO_NO_CHECK_HYPHENS == 0x200 &&
+                KAVO_VERIFY_DNS_LENGTH == 0x400 && KAVO_URL == 0x300);
   static_assert(KAVO_NORMALIZE_NFC == 0x01 && KAVO_ALABEL_ROUNDTRIP == 0x02 &&
                 KAVO_TRANSITIONAL == 0x04 && KAVO_NONTRANSITIONAL == 0x08 &&
                 KAVO_USE_STD3_ASCII_RULES == 0x20 && KAVO_NO_TR46 == 0x40 &&

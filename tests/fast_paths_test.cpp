@@ -12,7 +12,17 @@
 #include <vector>
 
 #include "diagnosis_checks.h"
-#include "internal.h"
+#include "checks.h"
+#include "bidi.h"
+#include "codepoints.h"
+#include "context_rules.h"
+#include "dns_limits.h"
+#include "label_syntax.h"
+#include "options.h"
+#include "output.h"
+#include "punycode.h"
+#include "tables.h"
+#include "utf8.h"
 #include "lookup_reference.h"
 #include "punycode_reference.h"
 #include "test_util.h"

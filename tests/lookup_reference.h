@@ -19,7 +19,17 @@
 #include <utility>
 #include <vector>
 
-#include "internal.h"
+#include "checks.h"
+#include "bidi.h"
+#include "codepoints.h"
+#include "context_rules.h"
+#include "dns_limits.h"
+#include "label_syntax.h"
+#include "options.h"
+#include "output.h"
+#include "punycode.h"
+#include "tables.h"
+#include "utf8.h"
 #include "punycode_reference.h"
 
 namespace reference {

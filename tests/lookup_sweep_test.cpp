@@ -8,7 +8,17 @@
 #include <string>
 
 #include "diagnosis_checks.h"
-#include "internal.h"
+#include "checks.h"
+#include "bidi.h"
+#include "codepoints.h"
+#include "context_rules.h"
+#include "dns_limits.h"
+#include "label_syntax.h"
+#include "options.h"
+#include "output.h"
+#include "punycode.h"
+#include "tables.h"
+#include "utf8.h"
 #include "lookup_reference.h"
 #include "test_util.h"
 

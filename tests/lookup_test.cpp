@@ -6,7 +6,18 @@
 #include <array>
 #include <string>
 
-#include "internal.h"
+#include "checks.h"
+#include "bidi.h"
+#include "codepoints.h"
+#include "context_rules.h"
+#include "dns_limits.h"
+#include "label_syntax.h"
+#include "options.h"
+#include "output.h"
+#include "punycode.h"
+#include "tables.h"
+#include "utf8.h"
+#include "label_to_ascii.h"
 #include "lookup.h"
 #include "lookup_reference.h"
 #include "test_util.h"
@@ -236,6 +247,8 @@ TEST(Lookup, ALabels) {
   const std::u32string long_u32 = U"dominiomuylargoconmuchas" + std::u32string(32, U'\u00F1');
   const std::string alabel63 = alabel_of(long_u32);
   const std::string alabel64 = alabel_of(long_u32 + U"\u00F1");
+  const std::string a63 = std::string(63, 'a') + ".";
+  const std::string a63_3_47 = a63 + a63 + a63 + std::string(47, 'a') + ".";
   ASSERT_EQ(alabel63.size(), 63u);
   ASSERT_EQ(alabel64.size(), 64u);
   const std::vector<int> all{0,       transitional,        nontransitional,
@@ -259,6 +272,18 @@ TEST(Lookup, ALabels) {
       {long_ulabel + utf8(U"\u00F1"), all, KAVO_PUNYCODE_BIG_OUTPUT, ""},
       {alabel64, {0, transitional, nontransitional, no_tr46}, KAVO_PUNYCODE_BIG_OUTPUT, ""},
       {alabel64, {no_tr46 | no_roundtrip}, KAVO_TOO_BIG_LABEL, ""},
+      // A-labels at the limits of the ASCII path: a 63-byte one taken as it
+      // stands, and a name of exactly 253 bytes (254 with its final dot)
+      // that ends in one.
+      {"xn--" + std::string(55, 'a') + "-8yf",
+       {no_roundtrip, transitional | no_roundtrip, no_tr46 | no_roundtrip},
+       KAVO_OK,
+       "xn--" + std::string(55, 'a') + "-8yf"},
+      {a63_3_47 + "xn--bcher-kva", {0, transitional, nontransitional, no_tr46, no_roundtrip},
+       KAVO_OK, a63_3_47 + "xn--bcher-kva"},
+      {a63_3_47 + "xn--bcher-kva.", {0, transitional, nontransitional, no_tr46, no_roundtrip},
+       KAVO_OK, a63_3_47 + "xn--bcher-kva."},
+      {a63_3_47 + "xn--bcher-kva.b", {0, no_roundtrip}, KAVO_TOO_BIG_DOMAIN, ""},
       // Digits in upper case re-encode in lower case; only ASCII letters are
       // folded for the comparison.
       {"xn--ZCA", {no_tr46}, KAVO_OK, "xn--zca"},
@@ -450,7 +475,9 @@ TEST(LookupAgainstPlainSteps, LabelConversion) {
       size_t want_len = 63, got_len = 63;
       const auto *s = reinterpret_cast<const uint8_t *>(label.data());
       const int want_rc = reference::label_to_ascii(s, label.size(), want, &want_len, flags);
-      const int got_rc = label_to_ascii(s, label.size(), got, &got_len, flags);
+      options o;
+      ASSERT_EQ(resolve_options(flags, &o), KAVO_OK);
+      const int got_rc = label_to_ascii(s, label.size(), got, &got_len, o);
       ASSERT_EQ(got_rc, want_rc) << "label " << show(label) << " flags 0x" << std::hex << flags
                                  << ": got " << code_name(got_rc) << ", want "
                                  << code_name(want_rc);

@@ -21,7 +21,17 @@
 #include <vector>
 
 #include "data/tr46_data.h"
-#include "internal.h"
+#include "checks.h"
+#include "bidi.h"
+#include "codepoints.h"
+#include "context_rules.h"
+#include "dns_limits.h"
+#include "label_syntax.h"
+#include "options.h"
+#include "output.h"
+#include "punycode.h"
+#include "tables.h"
+#include "utf8.h"
 
 using namespace kavo::internal;
 using enum kavo::internal::idna_property_value;

@@ -8,7 +8,17 @@
 #include <type_traits>
 #include <vector>
 
-#include "internal.h"
+#include "checks.h"
+#include "bidi.h"
+#include "codepoints.h"
+#include "context_rules.h"
+#include "dns_limits.h"
+#include "label_syntax.h"
+#include "options.h"
+#include "output.h"
+#include "punycode.h"
+#include "tables.h"
+#include "utf8.h"
 #include "test_util.h"
 
 using namespace kavo::internal;
@@ -254,6 +264,9 @@ std::vector<NameCase> name_cases() {
       {"xn--d9juau41awczczp.xn--bel-goa.DE", KAVO_OK, sample_r + U".\u00FCbel.DE"},
       {"xn--1-qic9a", KAVO_OK, U"\u05E9\u05DD1"},
       {"xn--bue-6ka", KAVO_OK, U"bu\u00DFe"},
+      // The UTF-8 writer at the ends of its lengths: U+0800 is E0 A0 80.
+      {"xn--4tb", KAVO_OK, U"\u0800"},
+      {"xn--3tbc5751qea", KAVO_OK, U"\u07FF\u0800\uFFFF\U00010000"},
       // A decoded label is returned unchecked, a low surrogate included
       // (which has no UTF-8 form).
       {"xn--r49b", KAVO_OK, std::u32string(1, 0xDC00)},

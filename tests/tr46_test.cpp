@@ -8,8 +8,19 @@
 #include <random>
 #include <string>
 
-#include "internal.h"
-#include "lookup.h"
+#include "checks.h"
+#include "bidi.h"
+#include "codepoints.h"
+#include "context_rules.h"
+#include "dns_limits.h"
+#include "label_syntax.h"
+#include "options.h"
+#include "output.h"
+#include "punycode.h"
+#include "tables.h"
+#include "utf8.h"
+#include "tr46.h"
+#include "walk.h"
 #include "lookup_reference.h"
 #include "test_util.h"
 
@@ -38,9 +49,47 @@ struct Case {
 
 const std::string any_output = "\x01";
 
+// UTS #46 processing alone (map, normalise, validate every label), through
+// the library's own steps and its walk over the labels, with a conversion
+// that leaves each label as it is; the processed name as UTF-8 in *out.
+struct validation_steps {
+  using failure = int;
+  struct scratch {};
+  std::span<const uint32_t> name;
+  const options &o;
+  size_t end_of(size_t start) const { return end_at_dot(name, start); }
+  bool validate(const label_place &p, scratch &, int &f) const {
+    tr46_label r;
+    const int rc = validate_label(name.subspan(p.start, p.end - p.start), o, &r);
+    f = rc != KAVO_OK ? rc : r.check;
+    return rc == KAVO_OK;
+  }
+  static int convert(const label_place &, scratch &, size_t *n) {
+    *n = 0;
+    return KAVO_OK;
+  }
+  static void append(const label_place &, const scratch &, size_t) {}
+  static int too_long() { return KAVO_TOO_BIG_DOMAIN; }
+};
+
+int uts46_process(const uint8_t *in, uint8_t **out, int flags) {
+  options o;
+  if (int rc = resolve_options(flags, &o); rc != KAVO_OK) return rc;
+  tr46_domain d;
+  if (int rc = map_domain(in, &d, o); rc != KAVO_OK) return rc;
+  validation_steps steps{{d.cps, d.len}, o};
+  size_t length = 0;
+  if (int rc = walk_labels(d.len, true, steps, &length); rc != KAVO_OK || out == nullptr) return rc;
+  size_t n = 0;
+  uint8_t *s = u32_to_u8(d.cps, d.len + 1, nullptr, &n);
+  if (s == nullptr) return KAVO_MALLOC;
+  *out = s;
+  return KAVO_OK;
+}
+
 std::string run(const std::string &in, int flags, int *rc) {
   uint8_t *out = nullptr;
-  *rc = tr46_preprocess(reinterpret_cast<const uint8_t *>(in.c_str()), &out, flags);
+  *rc = uts46_process(reinterpret_cast<const uint8_t *>(in.c_str()), &out, flags);
   std::string s = out ? reinterpret_cast<char *>(out) : "(none)";
   kavo_free(out);
   return s;
@@ -233,7 +282,7 @@ TEST(Tr46, WithoutAPlaceForTheResultOnlyTheCodeComesBack) {
   for (const char *in : {"example.com", "ab--c", "xn--", ""}) {
     int expected;
     run(in, nontransitional, &expected);
-    EXPECT_EQ(tr46_preprocess(reinterpret_cast<const uint8_t *>(in), nullptr, nontransitional),
+    EXPECT_EQ(uts46_process(reinterpret_cast<const uint8_t *>(in), nullptr, nontransitional),
               expected)
         << in;
   }
@@ -243,7 +292,7 @@ TEST(Tr46, NothingIsStoredOnFailure) {
   uint8_t sentinel = 0;
   for (const char *in : {"ab--c", "xn--", "\xFF", "\xEF\xBF\xBD"}) {
     uint8_t *out = &sentinel;
-    EXPECT_NE(tr46_preprocess(reinterpret_cast<const uint8_t *>(in), &out, nontransitional),
+    EXPECT_NE(uts46_process(reinterpret_cast<const uint8_t *>(in), &out, nontransitional),
               KAVO_OK);
     EXPECT_EQ(out, &sentinel) << hex(in);
   }
@@ -287,7 +336,7 @@ TEST(Tr46Shortcuts, AsciiLabelCheckAgreesWithTheCheckSequence) {
         label.push_back(alphabet[x % std::size(alphabet)]);
       for (int checks : sets) {
         const int want = _kavo_check_label(checks, label.data(), label.size());
-        const int got = tr46_check_ascii_label(checks, std::span<const uint32_t>(label));
+        const int got = check_ascii_label(checks, std::span<const uint32_t>(label));
         ASSERT_EQ(got, want) << "checks " << checks << " label "
                              << hex(std::u32string(label.begin(), label.end())) << ": got "
                              << code_name(got) << ", want " << code_name(want);
@@ -332,7 +381,7 @@ TEST(Tr46Shortcuts, Utf8DecodingAgreesWithLibunistring) {
     for (size_t k = 0; k < len; ++k) in += static_cast<char>(bytes[rng() % std::size(bytes)]);
     const auto *s = reinterpret_cast<const uint8_t *>(in.c_str());
     const bool well_formed = u8_check(s, in.size()) == nullptr;
-    const int rc = tr46_preprocess(s, nullptr, nontransitional);
+    const int rc = uts46_process(s, nullptr, nontransitional);
     ASSERT_EQ(rc == KAVO_ENCODING_ERROR, !well_formed) << hex(in) << " " << code_name(rc);
     ASSERT_EQ(rc, reference::tr46(s, nullptr, nontransitional)) << hex(in);
   }

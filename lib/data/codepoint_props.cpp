@@ -3,12 +3,12 @@
 // NFC_Quick_Check No/Maybe (DerivedNormalizationProps.txt 13.0.0) and canonical
 // combining class known to be 0 (UnicodeData.txt 11.0.0) of every code point
 // U+0000..U+FFFF, one byte each, in two stages; the layout is described in
-// lib/data/gen_codepoint_props.py and read by lib/internal.h.
+// lib/data/gen_codepoint_props.py and read by lib/tables.h.
 // Command (from the project root): python3 lib/data/gen_codepoint_props.py data/unicode lib/data/codepoint_props.cpp
 //
 // 1024 index entries, 211 distinct blocks of 64 bytes.
 
-#include "../internal.h"
+#include "../tables.h"
 
 namespace kavo::internal {
 

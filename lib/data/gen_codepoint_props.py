@@ -17,7 +17,7 @@ project); this generator derives the values with their code, so the table
 says exactly what the searched tables say. OUTPUT defaults to
 codepoint_props.cpp beside this script.
 
-Layout (read by lib/internal.h, codepoint_props):
+Layout (read by lib/tables.h, codepoint_props):
   byte       bits 0-2 the UTS #46 status index of gen_tr46_table.py,
              bits 3-5 the IDNA2008 property (PVALID 0 .. UNASSIGNED 4),
              bit 6 set when NFC_Quick_Check is No or Maybe,
@@ -116,12 +116,12 @@ def render(index, blocks):
         "// combining class known to be 0 (UnicodeData.txt %s) of every code point" %
         gen_idna_property.UNICODE_VERSION,
         "// U+0000..U+FFFF, one byte each, in two stages; the layout is described in",
-        "// lib/data/gen_codepoint_props.py and read by lib/internal.h.",
+        "// lib/data/gen_codepoint_props.py and read by lib/tables.h.",
         "// Command (from the project root): %s" % COMMAND,
         "//",
         "// %d index entries, %d distinct blocks of %d bytes." % (len(index), len(blocks), BLOCK),
         "",
-        '#include "../internal.h"',
+        '#include "../tables.h"',
         "",
         "const uint8_t codepoint_props_index[%d] = {" % len(index),
     ]

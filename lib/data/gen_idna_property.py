@@ -173,7 +173,7 @@ def render(records):
         "// Sorted, disjoint ranges; touching ranges differ in value; code points in",
         "// no range are UNASSIGNED. %d ranges." % len(records),
         "",
-        '#include "../internal.h"',
+        '#include "../tables.h"',
         "",
         "using enum idna_property_value;",
         "",

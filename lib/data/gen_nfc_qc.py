@@ -53,7 +53,7 @@ def render(records):
         "is NFC_Quick_Check Yes. %d records." % len(records),
     ]) + [
         "",
-        '#include "../internal.h"',
+        '#include "../tables.h"',
         "",
         "const nfc_qc_range nfc_qc_ranges[] = {",
     ]

@@ -7,7 +7,7 @@
 // Sorted, disjoint ranges; touching ranges differ in value; code points in
 // no range are UNASSIGNED. 2170 ranges.
 
-#include "../internal.h"
+#include "../tables.h"
 
 namespace kavo::internal {
 

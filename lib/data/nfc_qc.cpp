@@ -4,7 +4,7 @@
 // is NFC_Quick_Check Yes. 117 records.
 // Command (from the project root): python3 lib/data/gen_nfc_qc.py data/unicode lib/data/nfc_qc.cpp
 
-#include "../internal.h"
+#include "../tables.h"
 
 namespace kavo::internal {
 

@@ -11,7 +11,7 @@
 namespace kavo::internal {
 
 // Status index (3 bits of a record) to its TR46_* flag (also declared in
-// ../internal.h, for the per-code-point summary of codepoint_props).
+// ../tables.h, for the per-code-point summary of codepoint_props).
 extern const uint8_t tr46_status_flags[8];
 
 // U+0000..U+00FF, 5-byte records: first (1), span (1), V (3).

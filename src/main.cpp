@@ -3,6 +3,7 @@
 // registration of a label, or decoding to Unicode. Strings and decoded
 // results are in the encoding of the current locale.
 #include <error.h>
+#include <strings.h>
 #include <uniconv.h>
 #include <uniname.h>
 #include <unistd.h>
@@ -10,9 +11,11 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -49,7 +52,8 @@ const char *const conditions_text =
     "The above copyright notice and this permission notice shall be included in all\n"
     "copies or substantial portions of the Software.";
 
-const char *const rights_line = "Copyright (C) 2021 the libkavo authors.";
+// The year is that of LICENSE.
+const char *const rights_line = "Copyright (C) 2026 the libkavo authors.";
 
 // Writes out what is still buffered for standard output; a result that could
 // not be written must not end in status 0.
@@ -58,10 +62,11 @@ void flush_results() {
   if (std::ferror(stdout)) error(EXIT_FAILURE, 0, "write error");
 }
 
-[[noreturn]] void finish(argspec_args_info *args_info) {
+// Ends the run: status 1 when a string failed (under --keep-going).
+[[noreturn]] void finish(argspec_args_info *args_info, bool failed = false) {
   cmdline_parser_free(args_info);
   flush_results();
-  std::exit(EXIT_SUCCESS);
+  std::exit(failed ? EXIT_FAILURE : EXIT_SUCCESS);
 }
 
 void print_usage() {
@@ -96,7 +101,8 @@ void print_usage() {
       "      --usestd3asciirules   Enable STD3 ASCII rules\n"
       "      --no-alabelroundtrip  Disable A-label roundtrip for lookups\n"
       "      --debug               Print debugging information\n"
-      "      --quiet               Silent operation\n",
+      "      --quiet               Silent operation\n"
+      "  -k, --keep-going          Go on after a string that fails\n",
       stdout);
   std::printf("\n");
   std::printf("Report bugs to: %s\n", bug_report_address);
@@ -324,22 +330,65 @@ void print_diagnosis(const char *s, int rc, int flags, bool registering) {
   std::free(utf8);
 }
 
-// Converts one string of len bytes and prints its result; the first failure
-// ends the program with status 1, after the results printed so far.
-void process_input(char *s, size_t len, const argspec_args_info &args_info, int flags,
-                   bool terminal) {
-  if (len > 0 && s[len - 1] == '\n') s[--len] = '\0';
+// True for the names a C library gives the character set of the C locale.
+bool is_ascii_charset(const char *charset) {
+  for (const char *ascii : {"ASCII", "US-ASCII", "ANSI_X3.4-1968", "646"})
+    if (strcasecmp(charset, ascii) == 0) return true;
+  return false;
+}
+
+// After a string that did not convert from the locale's encoding to UTF-8:
+// when that encoding is ASCII (the C and POSIX locales, where no locale is
+// set, as in containers and cron jobs), one line on the way out, once a run.
+void suggest_utf8_locale() {
+  static bool suggested = false;
+  if (suggested || !is_ascii_charset(locale_charset())) return;
+  suggested = true;
+  const char *locale = std::setlocale(LC_CTYPE, nullptr);
+  error(0, 0, "strings are read as ASCII under the locale \"%s\"; for UTF-8 input, set %s",
+        locale ? locale : "C", "LC_ALL=C.UTF-8");
+}
+
+// The failure line of a string s that failed with rc, after the results so
+// far (error() flushes standard output first); with line > 0 it names that
+// line of standard input. A person reading standard error (a terminal), or
+// --debug, also gets the label and the character that failed.
+void report_failure(const char *s, bool truncated, int rc, const char *mode, int flags,
+                    const argspec_args_info &args_info, uintmax_t line) {
+  if (line > 0)
+    error(0, 0, "line %ju: %s: %s", line, mode, kavo_strerror(rc));
+  else
+    error(0, 0, "%s: %s", mode, kavo_strerror(rc));
+  const bool decoding = args_info.decode_given && !args_info.register_given;
+  if (!truncated && !decoding && (args_info.debug_given || isatty(fileno(stderr))))
+    print_diagnosis(s, rc, flags, args_info.register_given != 0);
+  if (rc == KAVO_ICONV_FAIL) suggest_utf8_locale();
+}
+
+// Converts one string of len bytes and prints its result; line is its line
+// number when it comes from standard input, else 0. A failure ends the
+// program with status 1, after the results printed so far; under
+// --keep-going it is reported, an empty line takes the result's place, and
+// false is returned.
+bool process_input(char *s, size_t len, const argspec_args_info &args_info, int flags,
+                   bool terminal, uintmax_t line) {
+  if (len > 0 && s[len - 1] == '\n') {
+    s[--len] = '\0';
+    // A line of a file written on Windows ends in CR LF; the CR belongs to
+    // the line's end, not to the string.
+    if (len > 0 && s[len - 1] == '\r') s[--len] = '\0';
+  }
   // A NUL byte would cut the string short: the rest of it would be lost and
   // the result would pass for the whole string's.
   const bool truncated = std::strlen(s) != len;
 
   if (!truncated && std::strcmp(s, "show w") == 0) {
     std::printf("%s\n", warranty_text);
-    return;
+    return true;
   }
   if (!truncated && std::strcmp(s, "show c") == 0) {
     std::printf("%s\n", conditions_text);
-    return;
+    return true;
   }
 
   if (args_info.debug_given) dump("input", s);
@@ -357,17 +406,13 @@ void process_input(char *s, size_t len, const argspec_args_info &args_info, int 
     mode = "toAscii";
     if (!truncated) rc = kavo_to_ascii_lz(s, &result, flags);
   }
-  // error() flushes standard output before it writes the failure line. A
-  // person reading standard error (a terminal), or --debug, also gets the
-  // label and the character that failed.
   if (rc != KAVO_OK) {
-    const bool decoding = args_info.decode_given && !args_info.register_given;
-    if (!truncated && !decoding && (args_info.debug_given || isatty(fileno(stderr)))) {
-      error(0, 0, "%s: %s", mode, kavo_strerror(rc));
-      print_diagnosis(s, rc, flags, args_info.register_given != 0);
-      std::exit(EXIT_FAILURE);
-    }
-    error(EXIT_FAILURE, 0, "%s: %s", mode, kavo_strerror(rc));
+    const bool keep_going = args_info.keep_going_given != 0;
+    report_failure(s, truncated, rc, mode, flags, args_info, keep_going ? line : 0);
+    if (!keep_going) std::exit(EXIT_FAILURE);
+    // Output lines stay paired with input lines.
+    std::printf("\n");
+    return false;
   }
 
   const char *output = result ? result : "";
@@ -376,6 +421,7 @@ void process_input(char *s, size_t len, const argspec_args_info &args_info, int 
   std::printf("%s\n", shown ? shown : output);
   std::free(shown);
   kavo_free(result);
+  return true;
 }
 
 int flags_from(const argspec_args_info &args_info) {
@@ -403,7 +449,11 @@ int main(int argc, char *argv[]) {
   }
 
   argspec_args_info args_info;
-  cmdline_parser(argc, argv, &args_info);  // ends the process if it fails
+  if (cmdline_parser_noexit(argc, argv, &args_info) != 0) {
+    // After the parser's own message, as GNU tools do.
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", program_name);
+    return EXIT_FAILURE;
+  }
 
   if (args_info.version_given) {
     print_version();
@@ -424,21 +474,24 @@ int main(int argc, char *argv[]) {
   int flags = flags_from(args_info);
 
   const bool terminal = isatty(fileno(stdout)) != 0;
+  bool failed = false;
   if (args_info.inputs_num > 0) {
     for (uint32_t i = 0; i < args_info.inputs_num; ++i)
-      process_input(args_info.inputs[i], std::strlen(args_info.inputs[i]), args_info, flags,
-                    terminal);
+      failed |= !process_input(args_info.inputs[i], std::strlen(args_info.inputs[i]), args_info,
+                               flags, terminal, 0);
   } else {
     // One buffer, grown by getline to the longest line and reused.
     char *line = nullptr;
     size_t capacity = 0;
     ssize_t got;
+    uintmax_t number = 0;
     while ((got = getline(&line, &capacity, stdin)) != -1)
-      process_input(line, static_cast<size_t>(got), args_info, flags, terminal);
+      failed |= !process_input(line, static_cast<size_t>(got), args_info, flags, terminal,
+                               ++number);
     int read_errno = errno;
     std::free(line);
     if (std::ferror(stdin)) error(EXIT_FAILURE, read_errno, "%s", "input error");
   }
 
-  finish(&args_info);
+  finish(&args_info, failed);
 }

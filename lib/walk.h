@@ -1,0 +1,104 @@
+// The walk over the labels of a name being looked up: which failure counts
+// when several labels fail, and the length of the name. The lookup of a name
+// of code points, the lookup of a name of ASCII bytes and the diagnosis all
+// run through it; each supplies how its labels are found, validated and
+// converted.
+#ifndef KAVO_WALK_H
+#define KAVO_WALK_H
+
+#include <cstddef>
+#include <span>
+
+#include "kavo.h"
+#include "dns_limits.h"
+
+namespace kavo::internal {
+
+// One label of a name: units [start, end) of the name (end at a dot or at
+// the name's end), its 0-based index, and whether it is the last.
+struct label_place {
+  size_t index = 0;
+  size_t start = 0;
+  size_t end = 0;
+  bool last = false;
+
+  bool empty() const { return start == end; }
+};
+
+// The code of a failure given as a plain code (the lookup's); the diagnosis
+// gives its own overload for its findings.
+constexpr int failure_code(int code) noexcept { return code; }
+
+// Walks the labels of a name of `size` units, with the steps that a path
+// supplies (a class with these members):
+//   - failure: the type of a failure (a code, or the diagnosis's finding);
+//     a default-made one stands for success;
+//   - scratch: what one label's steps share; made anew for every label;
+//   - end_of(start): where the label that begins at start ends;
+//   - validate(place, scratch, failure): UTS #46 section 4 steps 3 and 4 for
+//     one label, run on every label when uts46 is set but the empty one
+//     after a final dot (or of an empty name). It stores a failed validity
+//     check in failure and goes on; it returns false when processing must
+//     end at once (an A-label that does not decode), failure saying why;
+//   - convert(place, scratch, &length): the label's conversion, run on each
+//     label while nothing has failed: a failure, or success with the length
+//     of the converted label;
+//   - append(place, scratch, length): the converted label, once the name
+//     has room for it;
+//   - too_long(): the failure of a name that outgrows max_name_bytes.
+//
+// Which failure counts: UTS #46 checks every label and the last failure of
+// its validity checks counts; only when it accepts the whole name does the
+// conversion's first failure count. A name whose converted labels and dots
+// take more than max_name_bytes fails with too_long(). Without UTS #46 the
+// first failing label ends the walk. On success the name's length is stored
+// in *length.
+template <class Steps>
+typename Steps::failure walk_labels(size_t size, bool uts46, Steps &steps, size_t *length) {
+  using failure = typename Steps::failure;
+  failure validity{};
+  failure conversion{};
+  size_t name_length = 0;
+  label_place place;
+  for (;; ++place.index) {
+    place.end = steps.end_of(place.start);
+    place.last = place.end == size;
+    typename Steps::scratch scratch;
+    if (uts46 && place.start < size) {
+      failure f{};
+      if (!steps.validate(place, scratch, f)) return f;
+      if (failure_code(f) != KAVO_OK) validity = f;
+    }
+    if (failure_code(validity) == KAVO_OK && failure_code(conversion) == KAVO_OK) {
+      size_t n = 0;
+      conversion = steps.convert(place, scratch, &n);
+      if (failure_code(conversion) == KAVO_OK) {
+        if (name_length + n > max_name_bytes(n == 0 && place.last)) {
+          conversion = steps.too_long();
+        } else {
+          steps.append(place, scratch, n);
+          name_length += n + (place.last ? 0 : 1);
+        }
+      }
+      if (!uts46 && failure_code(conversion) != KAVO_OK) return conversion;
+    }
+    if (place.last) break;
+    place.start = place.end + 1;
+  }
+  if (failure_code(validity) != KAVO_OK) return validity;
+  if (failure_code(conversion) != KAVO_OK) return conversion;
+  *length = name_length;
+  return failure{};
+}
+
+// Where a label that begins at start ends in a name of units cut at U+002E.
+template <class Char>
+size_t end_at_dot(std::span<const Char> name, size_t start) {
+  size_t end = start;
+  while (end < name.size() && name[end] != Char{'.'}) ++end;
+  return end;
+}
+
+}  // namespace kavo::internal
+
+#endif
