@@ -31,8 +31,6 @@ class CMakeBuild(build_ext):
             f"-DKAVO_PYTHON_EXECUTABLE={sys.executable}",
             # Nothing but the module: no tests, benchmarks or fuzz targets.
             "-DKAVO_BUILD_TESTS=OFF", "-DKAVO_BENCH=OFF", "-DKAVO_FUZZ=OFF",
-            "-DKAVO_BUILD_BENCH=OFF", "-DKAVO_BUILD_FUZZ=OFF",
-            "--no-warn-unused-cli",
         ]
         if shutil.which("ninja"):
             configure += ["-G", "Ninja"]

@@ -88,7 +88,9 @@ offset, length: the bytes of the name's UTF-8 form that failed: the
     offending character, else the whole label (0 and 0 on success);
 codepoint: the offending character as it stands in the name, or None;
 span: the same range as (start, end) indices into the name as given:
-    characters of a str, bytes of a bytes.
+    characters of a str, bytes of a bytes;
+label_offset, label_length: the bytes of the failing label in the UTF-8
+    form, None when label is None (where the library reports them).
 """
 
 

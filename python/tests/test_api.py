@@ -158,7 +158,7 @@ FAILURES = [
     (kavo.lookup, ("bücher.dé😀",), {}, C.DISALLOWED, (1, 11, 4, 0x1F600, (9, 10))),
     (kavo.lookup, ("bücher.dé😀".encode(),), {}, C.DISALLOWED, (1, 11, 4, 0x1F600, (11, 15))),
     (kavo.lookup, ("a\u0301",), {"flags": F.NO_TR46}, C.NOT_NFC, (0, 1, 2, 0x301, (1, 2))),
-    (kavo.lookup, ("ok.-bad.example",), {}, C.HYPHEN_STARTEND, (1, 3, 4, None, (3, 7))),
+    (kavo.lookup, ("ok.-bad.example",), {}, C.HYPHEN_STARTEND, (1, 3, 1, 0x2D, (3, 4))),
     (kavo.lookup, ("a" * 64 + ".com",), {}, C.TOO_BIG_LABEL, (0, 0, 64, None, (0, 64))),
     (kavo.lookup, ("x" * 300,), {}, C.TOO_BIG_DOMAIN, (None, 0, 300, None, (0, 300))),
     (kavo.lookup, (b"ab\xc3.com",), {}, C.ENCODING_ERROR, (0, 2, 1, None, (2, 3))),
