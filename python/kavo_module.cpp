@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -275,9 +276,7 @@ py::object lookup_diagnosis(const input &in, int flags) {
   return diagnosis(code_object(d.code), label, d.offset, d.length, codepoint, span, label_offset,
                    label_length);
 #else
-  // LABEL RANGE: when kavo_diagnosis gains label_offset and label_length and
-  // a macro to test for them, pass them on here (DIAGNOSIS_FIELDS below
-  // names them for the Python side).
+  // A kavo.h from before the label range.
   return diagnosis(code_object(d.code), label, d.offset, d.length, codepoint, span);
 #endif
 }
@@ -373,12 +372,15 @@ py::object register_label(py::handle ulabel, py::handle alabel, int flags) {
   int rc = kavo_register_u8(up, ap, &raw, flags);
   kavo_string out(raw);
   if (rc != KAVO_OK) raise_failure(rc, (ap ? alabel : ulabel).ptr(), py::none(), py::none());
-  PyObject *result = ascii_str(out.get(), nullptr);
+  PyObject *result = ascii_str(out ? out.get() : "", nullptr);
   if (result == nullptr) throw py::error_already_set();
   return py::reinterpret_steal<py::object>(result);
 }
 
+// A UTF-8 result as a str (an empty one for a null result, which the
+// library gives only for a null input).
 py::object utf8_str(const char *s) {
+  if (s == nullptr) s = "";
   PyObject *result = PyUnicode_DecodeUTF8(s, static_cast<Py_ssize_t>(std::strlen(s)), "strict");
   if (result == nullptr) throw py::error_already_set();
   return py::reinterpret_steal<py::object>(result);
