@@ -35,6 +35,7 @@ class Code(enum.IntEnum):
     INVALID_ALABEL = -207
     UALABEL_MISMATCH = -208
     INVALID_FLAGS = -209
+    EMPTY_LABEL = -210  # when the library has it
     NOT_NFC = -300
     TWO_HYPHEN = -301  # KAVO_2HYPHEN
     HYPHEN_STARTEND = -302

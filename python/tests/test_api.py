@@ -339,11 +339,12 @@ def test_docstrings_and_stubs_cover_the_interface():
     stubbed = {node.name for node in stubs.body
                if isinstance(node, (ast.FunctionDef, ast.ClassDef))}
     assert set(kavo.__all__) <= stubbed, set(kavo.__all__) - stubbed
-    flag_class = next(node for node in stubs.body
-                      if isinstance(node, ast.ClassDef) and node.name == "Flag")
-    stub_flags = {target.id for stmt in flag_class.body if isinstance(stmt, ast.Assign)
-                  for target in stmt.targets}
-    assert set(F.__members__) <= stub_flags
+    for enumeration in (F, C):
+        stub_class = next(node for node in stubs.body
+                          if isinstance(node, ast.ClassDef) and node.name == enumeration.__name__)
+        stubbed = {target.id for stmt in stub_class.body if isinstance(stmt, ast.Assign)
+                   for target in stmt.targets}
+        assert set(enumeration.__members__) <= stubbed, set(enumeration.__members__) - stubbed
     assert package.joinpath("py.typed").is_file()
 
 
