@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite twice: a normal build, and a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer that stops at the first
-# error and reports leaks. Then the threads test under ThreadSanitizer, and
-# each libFuzzer target for a minute (KAVO_FUZZ_SECONDS) under ASan and UBSan.
+# Builds and runs the whole test suite twice: a normal build, with the Python
+# module, and a build with AddressSanitizer and UndefinedBehaviorSanitizer
+# that stops at the first error and reports leaks. Then the threads test
+# under ThreadSanitizer, and each libFuzzer target for a minute
+# (KAVO_FUZZ_SECONDS) under ASan and UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -16,7 +17,11 @@ run() {
 }
 
 # KAVO_BUILD_TESTS=ON: "build" may hold README's first build, made without tests.
-run build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVO_BUILD_TESTS=ON
+# The Python module and its tests (pytest, the Dask example, pip install) run
+# in this build only: under the sanitizers the module would load only into a
+# python started with the sanitizer runtime preloaded, and LeakSanitizer
+# would report the interpreter's own allocations.
+run build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVO_BUILD_TESTS=ON -DKAVO_BUILD_PYTHON=ON
 ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   run build-asan -DCMAKE_BUILD_TYPE=Debug -DKAVO_SANITIZE=ON -DKAVO_BUILD_TESTS=ON
