@@ -1,9 +1,9 @@
 // To Unicode for display, with the flags taken from the input. Checks that the
 // call returns KAVO_OK or one of its hard failures and then stores nothing;
 // that on success the form is well-formed UTF-8 and null outputs change
-// nothing; and, where a validated display form must stand for the name,
-// that it does: shown again it stays the same, and looked up it gives what
-// the input gives.
+// nothing; and, where a display form without label error must stand for the
+// name, that it does: shown again it stays the same, and looked up it gives
+// what the input gives.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "fuzz_util.h"
@@ -97,12 +97,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   kavo_free(out);
 
   // What a validated display form must satisfy holds where it stands for the
-  // name: under UTS #46 processing as the standard defines it, and
-  // non-transitional. Transitional processing maps the display form again
-  // (an A-label of U+00DF is shown as U+00DF, which a transitional lookup
-  // turns into "ss" while the A-label is kept); the default mode's labels are
-  // held to the lookup's rules but KAVO_NO_TR46 maps nothing on lookup.
-  if (d.label_error != KAVO_OK || !(flags & KAVO_UTS46) || (flags & KAVO_TRANSITIONAL)) return 0;
+  // name: under non-transitional processing by UTS #46 alone or by the
+  // default mode (which holds a label to the lookup's own rules). Not under
+  // KAVO_TRANSITIONAL: an A-label is validated non-transitionally and shown
+  // decoded, so "xn--zca" shows U+00DF, which the transitional lookup maps to
+  // "ss" while it keeps the A-label. Not under KAVO_NO_TR46: display maps the
+  // name, that lookup does not ("A" stays "A", "B\u00FCcher" is refused).
+  // Nor in the default mode under KAVO_NO_ALABEL_ROUNDTRIP: its lookup takes
+  // an A-label as it is, and display validates the decoded label only as far
+  // as that lookup does, not by the IDNA2008 rules that the lookup of the
+  // label shown applies (U+113F, valid in UTS #46, is not in IDNA2008).
+  const bool alabels_as_given = !(flags & KAVO_UTS46) && (flags & KAVO_NO_ALABEL_ROUNDTRIP);
+  if (d.label_error != KAVO_OK || (flags & (KAVO_TRANSITIONAL | KAVO_NO_TR46)) || alabels_as_given)
+    return 0;
+  // The lookup tests lengths that display does not: those of
+  // KAVO_VERIFY_DNS_LENGTH, and in the default mode always.
+  const bool dns_lengths = !(flags & KAVO_UTS46) || (flags & KAVO_VERIFY_DNS_LENGTH);
 
   // Every label passed the validity criteria, so the lookup can fail only
   // for a length: display does not test lengths, nor the empty result.
@@ -116,12 +126,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
               "the display form shown again differs", again.rc, again.label_error);
 
   // The display form holds the same labels, an A-label decoded, which the
-  // lookup converts back to the same A-label: the same result. Only the
-  // length rules of KAVO_VERIFY_DNS_LENGTH may answer differently, since the
-  // input's mapped length (A-labels undecoded) is what the lookup measures
-  // first: both fail, each for a length.
+  // lookup converts back to the same A-label: the same result. Only the DNS
+  // length rules may answer with another code, since what the lookup
+  // measures first is the input's mapped length, A-labels undecoded: both
+  // fail, each for a length.
   const lookup_answer relooked = lookup(d.text, flags);
-  if ((flags & KAVO_VERIFY_DNS_LENGTH) && length_code(looked.rc)) {
+  if (dns_lengths && length_code(looked.rc)) {
     fuzz::check(length_code(relooked.rc), "display form passes the length rules, the input fails",
                 relooked.rc, looked.rc);
     return 0;
