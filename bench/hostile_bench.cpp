@@ -71,6 +71,9 @@ const shape shapes[] = {
     {"arabic_digits", U"\u0627", U"\u0660", U""},    // CONTEXTO rule of U+0660
     {"zwnj", U"", U"\u0628\u200C", U"\u0628"},        // CONTEXTJ rule of U+200C
     {"combining", U"a", U"\u0301\u0316", U""},       // canonical reordering
+    {"short_labels", U"", U"a.", U""},                 // a label every other byte
+    {"soft_hyphens", U"", U"\u00AD", U""},             // mapped to nothing
+    {"alabels", U"", U"xn--bcher-kva.", U""},          // decoded and validated each
 };
 
 using call = std::function<int(const input &)>;
@@ -87,6 +90,16 @@ int lookup(const input &in, int flags) {
   return rc;
 }
 
+// The display form's label error, or the call's failure.
+int display(const input &in, int flags) {
+  uint8_t *out = nullptr;
+  int label_error = 0;
+  int rc = kavo_to_unicode_display_u8(reinterpret_cast<const uint8_t *>(in.utf8.c_str()), &out,
+                                      flags, &label_error);
+  kavo_free(out);
+  return rc != KAVO_OK ? rc : label_error;
+}
+
 int text_call(int rc, char *out) {
   kavo_free(out);
   return rc;
@@ -99,6 +112,25 @@ const std::vector<entry> &entries() {
       {"lookup_u8_no_tr46", [](const input &in) { return lookup(in, KAVO_NO_TR46); }},
       {"lookup_u8_no_tr46_nfc",
        [](const input &in) { return lookup(in, KAVO_NO_TR46 | KAVO_NORMALIZE_NFC); }},
+      // UTS #46 alone, which lets names and labels be longer than the DNS.
+      {"lookup_u8_url", [](const input &in) { return lookup(in, KAVO_URL); }},
+      {"lookup_u8_uts46_verify",
+       [](const input &in) { return lookup(in, KAVO_UTS46 | KAVO_VERIFY_DNS_LENGTH); }},
+      {"lookup_u8_buf_url",
+       [](const input &in) {
+         uint8_t buf[KAVO_LOOKUP_BUF_SIZE];
+         return kavo_lookup_u8_buf(reinterpret_cast<const uint8_t *>(in.utf8.c_str()), buf,
+                                   sizeof buf, KAVO_URL);
+       }},
+      {"diagnose_url",
+       [](const input &in) {
+         kavo_diagnosis d;
+         d.size = sizeof d;
+         return kavo_diagnose_lookup(reinterpret_cast<const uint8_t *>(in.utf8.c_str()), KAVO_URL,
+                                     &d);
+       }},
+      {"display_url", [](const input &in) { return display(in, KAVO_URL); }},
+      {"display", [](const input &in) { return display(in, 0); }},
       {"lookup_ul_no_tr46",
        [](const input &in) {
          char *o = nullptr;

@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "fuzz_util.h"
 
 namespace {
 
 constexpr uint8_t guard = 0x5A;
+constexpr int defined_flags = 0x7FF;
 
 // The code points of s[offset, offset + length) when that is well-formed
 // UTF-8 (fuzz::valid_utf8), else nothing.
@@ -24,8 +26,11 @@ std::u32string range_text(const std::string &s, size_t offset, size_t length) {
 
 // Calls diagnose(d) on a record of the given size inside guard bytes, and
 // checks what it wrote against the code it returned and the input s.
+// empty_name: s maps to the empty name, whose KAVO_EMPTY_LABEL (UTS #46
+// alone refuses an empty result) is about no single label.
 template <class Diagnose>
-void check_diagnosis(size_t size, int want, const std::string &s, Diagnose diagnose) {
+void check_diagnosis(size_t size, int want, const std::string &s, bool empty_name,
+                     Diagnose diagnose) {
   std::array<unsigned char, sizeof(kavo_diagnosis) + 16> raw;
   raw.fill(guard);
   std::memcpy(raw.data(), &size, sizeof size);
@@ -46,8 +51,8 @@ void check_diagnosis(size_t size, int want, const std::string &s, Diagnose diagn
   }
   fuzz::check(d->offset <= s.size() && d->length <= s.size() - d->offset,
               "range outside the input", static_cast<int>(d->offset), static_cast<int>(d->length));
-  const bool about_no_label =
-      rc == KAVO_INVALID_FLAGS || rc == KAVO_MALLOC || rc == KAVO_TOO_BIG_DOMAIN;
+  const bool about_no_label = rc == KAVO_INVALID_FLAGS || rc == KAVO_MALLOC ||
+                              rc == KAVO_TOO_BIG_DOMAIN || (rc == KAVO_EMPTY_LABEL && empty_name);
   fuzz::check(about_no_label == (d->label == SIZE_MAX), "label not located", rc);
   if (d->codepoint != 0) {
     const std::u32string named = range_text(s, d->offset, d->length);
@@ -67,7 +72,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FuzzedDataProvider in(data, size);
-  const int flags = in.ConsumeIntegral<uint16_t>();
+  const int flags = in.ConsumeIntegral<uint16_t>() & defined_flags;
   const int mode = in.ConsumeIntegralInRange(0, 3);  // lookup; U-label, A-label, both
   const size_t dstlen = in.ConsumeIntegralInRange<size_t>(0, KAVO_LOOKUP_BUF_SIZE + 8);
   const size_t record = in.ConsumeIntegralInRange<size_t>(0, sizeof(kavo_diagnosis) + 8);
@@ -83,9 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       name = reinterpret_cast<char *>(out);
       kavo_free(out);
     }
-    for (size_t room : {dstlen, size_t{KAVO_LOOKUP_BUF_SIZE}}) {
-      std::array<uint8_t, KAVO_LOOKUP_BUF_SIZE + 32> buf;
-      buf.fill(guard);
+    // The room drawn, the room that holds every name the DNS allows, and
+    // just the room of the name (longer under UTS #46 alone).
+    for (size_t room : {dstlen, size_t{KAVO_LOOKUP_BUF_SIZE}, name.size() + 1}) {
+      std::vector<uint8_t> buf(std::max(room, size_t{KAVO_LOOKUP_BUF_SIZE}) + 32, guard);
       const int rc = kavo_lookup_u8_buf(src, buf.data(), room, flags);
       const int expected = want == KAVO_OK && name.size() >= room ? KAVO_TOO_BIG_DOMAIN : want;
       fuzz::check(rc == expected, "buffer form returns another code", rc, expected);
@@ -97,10 +103,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       for (size_t k = written; k < buf.size(); ++k)
         fuzz::check(buf[k] == guard, "buffer written past the result", static_cast<int>(k), rc);
     }
-    check_diagnosis(record, want, text,
-                    [&](kavo_diagnosis *d) { return kavo_diagnose_lookup(src, flags, d); });
-    check_diagnosis(sizeof(kavo_diagnosis), want, text,
-                    [&](kavo_diagnosis *d) { return kavo_diagnose_lookup(src, flags, d); });
+    // The display form shows the mapped name whatever its labels are worth.
+    bool empty_name = false;
+    if (want == KAVO_EMPTY_LABEL) {
+      uint8_t *shown = nullptr;
+      empty_name = kavo_to_unicode_display_u8(src, &shown, flags, nullptr) == KAVO_OK &&
+                   shown[0] == 0;
+      kavo_free(shown);
+    }
+    auto diagnose = [&](kavo_diagnosis *d) { return kavo_diagnose_lookup(src, flags, d); };
+    check_diagnosis(record, want, text, empty_name, diagnose);
+    check_diagnosis(sizeof(kavo_diagnosis), want, text, empty_name, diagnose);
     return 0;
   }
 
@@ -123,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return kavo_diagnose_register(reinterpret_cast<const uint8_t *>(u),
                                   reinterpret_cast<const uint8_t *>(a), flags, d);
   };
-  check_diagnosis(record, want, ranged, diagnose);
-  check_diagnosis(sizeof(kavo_diagnosis), want, ranged, diagnose);
+  check_diagnosis(record, want, ranged, false, diagnose);
+  check_diagnosis(sizeof(kavo_diagnosis), want, ranged, false, diagnose);
   return 0;
 }

@@ -39,6 +39,13 @@ REGISTER = [  # (U-label, A-label)
     ("foo\u30fbbar\u3041baz", "xn--foobarbaz-b23h61e"), ("\u05d0\u05f3", "xn--4db4e"),
 ]
 
+UTS46 = [  # what UTS #46 alone and the display form treat on their own
+    "xn--xn---tda", "xn---tda", "xn--abc-", "a..b", "\u00ad", "\u00ad.\u00ad", "a-.-b", "ab--c",
+    "xn--zca.fa\u00df", "\u05d0.b", "xn--4db.xn--bcher-kva", "-\u00fc-", "\u00fc" * 70,
+    "a" * 64 + ".b", ("abcdefg." * 40)[:-1], "xn--" + "a" * 70, "\u0644\u0627.1",
+]
+UTS46_FLAGS = [0x100, 0x300, 0x500, 0x120, 0x104, 0x700, 0x308, 0x200, 0x400]
+
 PUNY_ENCODE = ["b\u00fccher", "\u4ed6\u4eec\u4e3a\u4ec0\u4e48\u4e0d\u8bf4\u4e2d\u6587",
                "Hello-Another-Way-\u305d\u308c\u305e\u308c\u306e\u5834\u6240", "-> $1.00 <-",
                "_\u00fc", "\U0010ffff", "\udc00", "\u00fc" * 70]
@@ -60,10 +67,13 @@ def bench_lines(name, n):
 
 
 def write(target, blobs):
+    """Replaces the target's seeds (named by 16 hex digits); inputs merged in
+    from fuzzing runs (named by their full SHA-1) stay."""
     d = os.path.join(HERE, "corpus", target)
     os.makedirs(d, exist_ok=True)
     for old in os.listdir(d):
-        os.remove(os.path.join(d, old))
+        if len(old) == 16:
+            os.remove(os.path.join(d, old))
     for b in blobs:
         with open(os.path.join(d, hashlib.sha1(b).hexdigest()[:16]), "wb") as f:
             f.write(b)
@@ -99,6 +109,17 @@ def main():
         mode = 3 if u and a else (2 if a else 1)
         body = (u + ";" + a if mode == 3 else a or u).encode("utf-8")
         diagnose.append(body + bytes([48]) + u16(256) + bytes([mode]) + u16(1 if i % 2 else 0))
+    # The flags of UTS #46 alone, the hyphens and the DNS lengths, on names
+    # that they decide.
+    for i, n in enumerate(UTS46 + NAMES[:12]):
+        f = UTS46_FLAGS[i % len(UTS46_FLAGS)]
+        lookup.append(n.encode("utf-8") + bytes([i % 4]) + u16(f))
+        diagnose.append(n.encode("utf-8") + bytes([48]) + u16([256, 17, 300, 1][i % 4]) + bytes([0])
+                        + u16(f))
+    # display: text, then the flags.
+    display = [n.encode("utf-8", "surrogateescape") + u16(f)
+               for i, n in enumerate(NAMES + DIAGNOSE + UTS46)
+               for f in (UTS46_FLAGS[i % len(UTS46_FLAGS)], flags[i % len(flags)])]
     write("lookup", lookup)
     write("roundtrip", roundtrip)
     write("to_unicode", to_unicode)
@@ -106,6 +127,7 @@ def main():
     write("punycode_encode", encode)
     write("punycode_decode", decode)
     write("diagnose", diagnose)
+    write("display", display)
 
 
 if __name__ == "__main__":

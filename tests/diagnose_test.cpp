@@ -366,12 +366,37 @@ TEST(LookupBuffer, LongestNamesFitTheAdvertisedSize) {
     }
 }
 
+// Under UTS #46 alone without VerifyDnsLength a name may be longer than
+// KAVO_LOOKUP_BUF_SIZE: a buffer too small for it gets KAVO_TOO_BIG_DOMAIN and
+// keeps its bytes, one of its size gets it.
+TEST(LookupBuffer, NamesLongerThanTheDnsAllows) {
+  const std::string a64(64, 'a');
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {repeat(a64 + ".", 3) + a64, repeat(a64 + ".", 3) + a64},
+      {repeat("B\u00FCcher.", 40) + "de", repeat("xn--bcher-kva.", 40) + "de"},
+      {repeat("\u00FC", 500), "xn--tda" + std::string(499, 'a')},
+      {std::string(100000, 'a') + ".", std::string(100000, 'a') + "."},
+  };
+  for (const auto &[name, ascii] : names) {
+    uint8_t *out = nullptr;
+    const int want = kavo_lookup_u8(reinterpret_cast<const uint8_t *>(name.c_str()), &out, KAVO_URL);
+    kavo_test::kavo_ptr<uint8_t> hold(out);
+    ASSERT_EQ(want, KAVO_OK) << hex(name.substr(0, 40)) << ": " << code_name(want);
+    ASSERT_GT(ascii.size(), size_t{KAVO_LOOKUP_BUF_SIZE});
+    EXPECT_EQ(reinterpret_cast<char *>(out), ascii) << hex(name.substr(0, 40));
+    kavo_test::expect_buffer_form_agrees(name, KAVO_URL, want, ascii);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Generated and hostile inputs
 // ---------------------------------------------------------------------------
 
-constexpr int flag_sets[] = {0,    0x01, 0x02, 0x04, 0x05, 0x08, 0x09, 0x20, 0x21, 0x24,
-                             0x28, 0x40, 0x41, 0x60, 0x61, 0x80, 0x84, 0xC0, 0xC1, 0x0C};
+// Beside the older flags, UTS #46 alone (0x100) with KAVO_TRANSITIONAL,
+// the STD3 rules, KAVO_NO_CHECK_HYPHENS (KAVO_URL) and KAVO_VERIFY_DNS_LENGTH.
+constexpr int flag_sets[] = {0,     0x01,  0x02,  0x04,  0x05,  0x08,  0x09,  0x20, 0x21,
+                             0x24,  0x28,  0x40,  0x41,  0x60,  0x61,  0x80,  0x84, 0xC0,
+                             0xC1,  0x0C,  0x100, 0x104, 0x120, 0x300, 0x500, 0x724};
 
 // The lookup, its buffer form and its diagnosis of one input.
 void expect_lookup_forms_agree(const std::string &in, int flags, std::map<int, int> *codes) {
@@ -469,7 +494,7 @@ TEST(LookupForms, HostileSizes) {
       megabyte + "\xFF",
   };
   for (const std::string &in : inputs)
-    for (int flags : {0, 0x04, 0x20, 0x40, 0x41}) {
+    for (int flags : {0, 0x04, 0x20, 0x40, 0x41, KAVO_URL, KAVO_UTS46 | KAVO_VERIFY_DNS_LENGTH}) {
       expect_lookup_forms_agree(in, flags, nullptr);
       if (HasFatalFailure()) return;
     }

@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <iterator>
 #include <cstring>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "test_util.h"
 
@@ -23,30 +25,33 @@ constexpr uint8_t canary = 0xA5;
 
 // kavo_lookup_u8_buf against kavo_lookup_u8 (its code want and result
 // want_out): into a buffer of KAVO_LOOKUP_BUF_SIZE, one of exactly the
-// result's size and one a byte short, each followed by guard bytes.
+// result's size and one a byte short, each followed by guard bytes. (Under
+// UTS #46 alone without VerifyDnsLength the result may be longer than
+// KAVO_LOOKUP_BUF_SIZE.)
 inline void expect_buffer_form_agrees(const std::string &in, int flags, int want,
                                       const std::string &want_out) {
   const auto *src = reinterpret_cast<const uint8_t *>(in.c_str());
   const size_t sizes[] = {KAVO_LOOKUP_BUF_SIZE, want_out.size() + 1, want_out.size()};
   for (size_t dstlen : sizes) {
-    uint8_t buf[KAVO_LOOKUP_BUF_SIZE + 16];
-    std::memset(buf, canary, sizeof buf);
-    const int got = kavo_lookup_u8_buf(src, buf, dstlen, flags);
+    std::vector<uint8_t> room(std::max(dstlen, size_t{KAVO_LOOKUP_BUF_SIZE}) + 16, canary);
+    const std::span<uint8_t> buf(room);
+    const int got = kavo_lookup_u8_buf(src, buf.data(), dstlen, flags);
     const int expected = want == KAVO_OK && want_out.size() >= dstlen ? KAVO_TOO_BIG_DOMAIN : want;
     ASSERT_EQ(got, expected) << "input " << hex(in) << " flags 0x" << std::hex << flags
                              << std::dec << " dstlen " << dstlen << ": got " << code_name(got)
                              << ", want " << code_name(expected);
     size_t written = 0;
     if (got == KAVO_OK) {
-      ASSERT_EQ(std::string(reinterpret_cast<char *>(buf)), want_out)
+      ASSERT_EQ(std::string(reinterpret_cast<char *>(buf.data())), want_out)
           << "input " << hex(in) << " flags 0x" << std::hex << flags;
       written = want_out.size() + 1;
     }
-    const uint8_t *touched =
-        std::find_if(buf + written, std::end(buf), [](uint8_t b) { return b != canary; });
-    ASSERT_EQ(touched, std::end(buf))
+    const auto touched =
+        std::find_if(buf.begin() + static_cast<std::ptrdiff_t>(written), buf.end(),
+                     [](uint8_t b) { return b != canary; });
+    ASSERT_EQ(touched, buf.end())
         << "input " << hex(in) << " flags 0x" << std::hex << flags << std::dec << " dstlen "
-        << dstlen << ": byte " << (touched - buf) << " written";
+        << dstlen << ": byte " << (touched - buf.begin()) << " written";
   }
 }
 
@@ -66,8 +71,11 @@ inline std::u32string decode_utf8(const std::string &s) {
 }
 
 // Failures that are about no single label: every other one names its label.
-inline bool about_no_label(int code) {
-  return code == KAVO_INVALID_FLAGS || code == KAVO_MALLOC || code == KAVO_TOO_BIG_DOMAIN;
+// empty_name: the input maps to the empty name, whose KAVO_EMPTY_LABEL (UTS #46
+// alone refuses an empty result) is about the whole name.
+inline bool about_no_label(int code, bool empty_name) {
+  return code == KAVO_INVALID_FLAGS || code == KAVO_MALLOC || code == KAVO_TOO_BIG_DOMAIN ||
+         (code == KAVO_EMPTY_LABEL && empty_name);
 }
 
 // A diagnosis d of input in whose conversion returned want: the same code;
@@ -77,7 +85,7 @@ inline bool about_no_label(int code) {
 // what() describes the call for a failure message.
 template <class What>
 void expect_diagnosis_holds(const std::string &in, const kavo_diagnosis &d, int got, int want,
-                            What what) {
+                            bool empty_name, What what) {
   ASSERT_EQ(got, want) << what() << ": diagnosis says " << code_name(got) << ", conversion "
                        << code_name(want);
   ASSERT_EQ(d.code, want) << what();
@@ -88,7 +96,7 @@ void expect_diagnosis_holds(const std::string &in, const kavo_diagnosis &d, int 
   }
   ASSERT_LE(d.offset, in.size()) << what();
   ASSERT_LE(d.length, in.size() - d.offset) << what();
-  if (about_no_label(want)) {
+  if (about_no_label(want, empty_name)) {
     ASSERT_EQ(d.label, SIZE_MAX) << what();
     return;
   }
@@ -120,8 +128,17 @@ inline std::string describe(const std::string &in, int flags) {
 inline void expect_lookup_diagnosis_holds(const std::string &in, int flags, int want) {
   kavo_diagnosis d;
   d.size = sizeof d;
-  const int got = kavo_diagnose_lookup(reinterpret_cast<const uint8_t *>(in.c_str()), flags, &d);
-  expect_diagnosis_holds(in, d, got, want, [&] { return describe(in, flags); });
+  const auto *src = reinterpret_cast<const uint8_t *>(in.c_str());
+  const int got = kavo_diagnose_lookup(src, flags, &d);
+  // The display form is the mapped name, whatever its labels are worth.
+  bool empty_name = false;
+  if (want == KAVO_EMPTY_LABEL) {
+    uint8_t *shown = nullptr;
+    empty_name = kavo_to_unicode_display_u8(src, &shown, flags, nullptr) == KAVO_OK && shown &&
+                 shown[0] == 0;
+    kavo_free(shown);
+  }
+  expect_diagnosis_holds(in, d, got, want, empty_name, [&] { return describe(in, flags); });
 }
 
 // kavo_diagnose_register against the registration's code want; the range
@@ -133,7 +150,7 @@ inline void expect_register_diagnosis_holds(const char *ulabel, const char *alab
   const int got = kavo_diagnose_register(reinterpret_cast<const uint8_t *>(ulabel),
                                          reinterpret_cast<const uint8_t *>(alabel), flags, &d);
   const std::string in = alabel ? alabel : ulabel ? ulabel : "";
-  expect_diagnosis_holds(in, d, got, want, [&] {
+  expect_diagnosis_holds(in, d, got, want, false, [&] {
     return "U-label " + hex(ulabel ? ulabel : "(none)") + " A-label " +
            hex(alabel ? alabel : "(none)") + describe("", flags);
   });

@@ -3,7 +3,9 @@
 // careless check revisit the whole label at every position. Each returns its
 // code; none may crash or take time out of proportion to the input (which
 // bench/hostile_bench.cpp shows; alloc_failure_test.cpp checks the memory).
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "test_util.h"
@@ -30,50 +32,96 @@ struct codes {
   int to_unicode;
 };
 
+// UTS #46 alone, which tests no length without KAVO_VERIFY_DNS_LENGTH: the
+// lookup under KAVO_URL and with KAVO_VERIFY_DNS_LENGTH added, and the label
+// error of the display form (which tests no length) under KAVO_URL and in
+// the default mode.
+struct uts46_codes {
+  int url, url_verify;
+  int display_url, display;
+};
+
 struct hostile_case {
   const char *what;
   std::u32string input;
   codes expected;
+  uts46_codes uts46;
 };
 
 std::vector<hostile_case> cases() {
-  const int BIG_DOMAIN = KAVO_TOO_BIG_DOMAIN, BIG_LABEL = KAVO_TOO_BIG_LABEL,
+  const int OK = KAVO_OK, BIG_DOMAIN = KAVO_TOO_BIG_DOMAIN, BIG_LABEL = KAVO_TOO_BIG_LABEL,
             BIG_OUTPUT = KAVO_PUNYCODE_BIG_OUTPUT;
   std::u32string alabel_digits = U"xn--" + std::u32string(big, U'a');
   return {
       // TR46 counts the mapped domain first; without it the labels fit and
       // the whole name does not.
       {"2 MB of 36-letter labels", repeat(U"abcdefghijklmnopqrstuvwxyz0123456789.", 2 * big),
-       {BIG_DOMAIN, BIG_DOMAIN, BIG_DOMAIN, BIG_DOMAIN, BIG_DOMAIN, BIG_LABEL, BIG_LABEL, BIG_DOMAIN}},
+       {BIG_DOMAIN, BIG_DOMAIN, BIG_DOMAIN, BIG_DOMAIN, BIG_DOMAIN, BIG_LABEL, BIG_LABEL, BIG_DOMAIN},
+       {OK, BIG_DOMAIN, OK, OK}},
       {"a million dots", std::u32string(big, U'.'),
-       {BIG_DOMAIN, BIG_DOMAIN, BIG_DOMAIN, BIG_DOMAIN, BIG_DOMAIN, BIG_LABEL, BIG_LABEL, BIG_DOMAIN}},
+       {BIG_DOMAIN, BIG_DOMAIN, BIG_DOMAIN, BIG_DOMAIN, BIG_DOMAIN, BIG_LABEL, BIG_LABEL, BIG_DOMAIN},
+       {OK, BIG_DOMAIN, OK, OK}},
       {"a million ideographic full stops", std::u32string(big, U'\u3002'),
        {BIG_DOMAIN, BIG_DOMAIN, KAVO_DISALLOWED, KAVO_DISALLOWED, KAVO_DISALLOWED,
-        KAVO_DISALLOWED, KAVO_DISALLOWED, BIG_LABEL}},
+        KAVO_DISALLOWED, KAVO_DISALLOWED, BIG_LABEL},
+       {OK, BIG_DOMAIN, OK, OK}},
       {"an ASCII label of a million letters", std::u32string(big, U'a'),
-       {BIG_DOMAIN, BIG_DOMAIN, BIG_LABEL, BIG_LABEL, BIG_LABEL, BIG_LABEL, BIG_LABEL, BIG_LABEL}},
+       {BIG_DOMAIN, BIG_DOMAIN, BIG_LABEL, BIG_LABEL, BIG_LABEL, BIG_LABEL, BIG_LABEL, BIG_LABEL},
+       {OK, BIG_DOMAIN, OK, BIG_LABEL}},
       {"a U-label of a million code points", std::u32string(big, U'\u00FC'),
-       {BIG_DOMAIN, BIG_DOMAIN, BIG_OUTPUT, BIG_OUTPUT, BIG_OUTPUT, BIG_OUTPUT, BIG_OUTPUT, BIG_LABEL}},
+       {BIG_DOMAIN, BIG_DOMAIN, BIG_OUTPUT, BIG_OUTPUT, BIG_OUTPUT, BIG_OUTPUT, BIG_OUTPUT, BIG_LABEL},
+       {BIG_OUTPUT, BIG_DOMAIN, OK, BIG_OUTPUT}},
       {"a U-label of a million 4-byte code points", std::u32string(big, U'\U00020000'),
-       {BIG_DOMAIN, BIG_DOMAIN, BIG_OUTPUT, BIG_OUTPUT, BIG_OUTPUT, BIG_OUTPUT, BIG_OUTPUT, BIG_LABEL}},
+       {BIG_DOMAIN, BIG_DOMAIN, BIG_OUTPUT, BIG_OUTPUT, BIG_OUTPUT, BIG_OUTPUT, BIG_OUTPUT, BIG_LABEL},
+       {BIG_OUTPUT, BIG_DOMAIN, OK, BIG_OUTPUT}},
       {"an A-label with a million digits", alabel_digits,
-       {BIG_DOMAIN, BIG_DOMAIN, BIG_OUTPUT, BIG_OUTPUT, BIG_LABEL, BIG_LABEL, BIG_LABEL, BIG_OUTPUT}},
+       {BIG_DOMAIN, BIG_DOMAIN, BIG_OUTPUT, BIG_OUTPUT, BIG_LABEL, BIG_LABEL, BIG_LABEL, BIG_OUTPUT},
+       {BIG_OUTPUT, BIG_DOMAIN, BIG_OUTPUT, BIG_OUTPUT}},
       // The CONTEXTO rule of U+30FB looks for a Japanese letter anywhere in
       // the label; here the only one is last.
       {"a million katakana middle dots, then katakana",
        std::u32string(big, U'\u30FB') + U"\u30A2",
-       {BIG_DOMAIN, BIG_DOMAIN, BIG_OUTPUT, BIG_OUTPUT, BIG_OUTPUT, BIG_OUTPUT, BIG_OUTPUT, BIG_LABEL}},
+       {BIG_DOMAIN, BIG_DOMAIN, BIG_OUTPUT, BIG_OUTPUT, BIG_OUTPUT, BIG_OUTPUT, BIG_OUTPUT, BIG_LABEL},
+       {BIG_OUTPUT, BIG_DOMAIN, OK, BIG_OUTPUT}},
       // The rule of U+0660 looks for Extended Arabic-Indic digits anywhere.
       {"alef and a million Arabic-Indic digits", U"\u0627" + std::u32string(big, U'\u0660'),
-       {BIG_DOMAIN, BIG_DOMAIN, BIG_OUTPUT, BIG_OUTPUT, BIG_OUTPUT, BIG_OUTPUT, BIG_OUTPUT, BIG_LABEL}},
+       {BIG_DOMAIN, BIG_DOMAIN, BIG_OUTPUT, BIG_OUTPUT, BIG_OUTPUT, BIG_OUTPUT, BIG_OUTPUT, BIG_LABEL},
+       {BIG_OUTPUT, BIG_DOMAIN, OK, BIG_OUTPUT}},
       // Each ZERO WIDTH NON-JOINER looks for joining letters on both sides.
       {"beh and ZWNJ repeated", repeat(U"\u0628\u200C", big) + U"\u0628",
-       {BIG_DOMAIN, BIG_DOMAIN, BIG_OUTPUT, BIG_OUTPUT, BIG_OUTPUT, BIG_OUTPUT, BIG_OUTPUT, BIG_LABEL}},
+       {BIG_DOMAIN, BIG_DOMAIN, BIG_OUTPUT, BIG_OUTPUT, BIG_OUTPUT, BIG_OUTPUT, BIG_OUTPUT, BIG_LABEL},
+       {BIG_OUTPUT, BIG_DOMAIN, OK, BIG_OUTPUT}},
       // A million combining marks out of canonical order behind one letter.
       {"a letter and a million combining marks", U"a" + repeat(U"\u0301\u0316", big),
        {BIG_DOMAIN, BIG_DOMAIN, KAVO_NOT_NFC, BIG_OUTPUT, KAVO_NOT_NFC, KAVO_NOT_NFC, BIG_OUTPUT,
-        BIG_LABEL}},
+        BIG_LABEL},
+       {BIG_OUTPUT, BIG_DOMAIN, OK, BIG_OUTPUT}},
+      // A million labels of one letter; a million characters that mapping
+      // drops, leaving the empty name (UTS #46 alone refuses it).
+      {"a million labels", repeat(U"a.", 2 * big),
+       {BIG_DOMAIN, BIG_DOMAIN, BIG_DOMAIN, BIG_DOMAIN, BIG_DOMAIN, BIG_LABEL, BIG_LABEL, BIG_DOMAIN},
+       {OK, BIG_DOMAIN, OK, OK}},
+      {"a million soft hyphens", std::u32string(big, U'\u00AD'),
+       {OK, OK, KAVO_DISALLOWED, KAVO_DISALLOWED, KAVO_DISALLOWED, KAVO_DISALLOWED, KAVO_DISALLOWED,
+        BIG_LABEL},
+       {KAVO_EMPTY_LABEL, KAVO_EMPTY_LABEL, OK, OK}},
   };
+}
+
+// Whether a conversion stored want (null: nothing) in out, which it
+// releases. A failure message names what it got, cut short.
+template <class Char>
+::testing::AssertionResult stores(Char *out, const char *want) {
+  const kavo_test::kavo_ptr<Char> hold(out);
+  if (out == nullptr && want == nullptr) return ::testing::AssertionSuccess();
+  if (out == nullptr) return ::testing::AssertionFailure() << "stored nothing";
+  const std::string got = reinterpret_cast<const char *>(out);
+  if (want == nullptr)
+    return ::testing::AssertionFailure() << "stored " << got.size() << " bytes on failure";
+  if (got != want)
+    return ::testing::AssertionFailure() << "stored " << kavo_test::hex(got.substr(0, 32))
+                                         << "... (" << got.size() << " bytes)";
+  return ::testing::AssertionSuccess();
 }
 
 std::vector<uint32_t> zero_terminated(const std::u32string &s) {
@@ -83,7 +131,7 @@ std::vector<uint32_t> zero_terminated(const std::u32string &s) {
 }
 
 // One test per input, so that they can run side by side.
-constexpr int case_count = 11;
+constexpr int case_count = 13;
 
 class HostileInput : public ::testing::TestWithParam<int> {};
 
@@ -110,22 +158,63 @@ TEST_P(HostileInput, EveryEntryPointReturnsItsCode) {
                                  {KAVO_NO_TR46 | KAVO_NO_ALABEL_ROUNDTRIP, x.lookup_raw}};
     for (auto [flags, code] : modes) {
       SCOPED_TRACE("flags " + std::to_string(flags));
+      // Only the empty name (what is left of soft hyphens) passes: each
+      // form stores it, every failure stores nothing.
+      const char *stored = code == KAVO_OK ? "" : nullptr;
       uint8_t *o8 = nullptr;
       EXPECT_EQ(code_name(kavo_lookup_u8(b, &o8, flags)), code_name(code));
+      EXPECT_TRUE(stores(o8, stored));
       char *o = nullptr;
       EXPECT_EQ(code_name(kavo_to_ascii_8z(u8.c_str(), &o, flags)), code_name(code));
+      EXPECT_TRUE(stores(std::exchange(o, nullptr), stored));
       EXPECT_EQ(code_name(kavo_to_ascii_4z(cps.data(), &o, flags)), code_name(code));
+      EXPECT_TRUE(stores(std::exchange(o, nullptr), stored));
       EXPECT_EQ(code_name(kavo_to_ascii_4i_alloc(cps.data(), c.input.size(), &o, flags)),
                 code_name(code));
+      EXPECT_TRUE(stores(o, stored));
       char buf[64];
       EXPECT_EQ(code_name(kavo_to_ascii_4i(cps.data(), c.input.size(), buf, flags)), code_name(code));
-      EXPECT_EQ(o8, nullptr);
-      EXPECT_EQ(o, nullptr);
+    }
+    // UTS #46 alone: the lookup, into a buffer too, and the display form,
+    // also without its output. Every name that passes here is ASCII: the
+    // display form shows it as the lookup gives it.
+    const uts46_codes &y = c.uts46;
+    struct display_mode {
+      int flags, label_error;
+    };
+    std::string shown_url;
+    for (auto [flags, label_error] :
+         {display_mode{KAVO_URL, y.display_url}, display_mode{0, y.display}}) {
+      SCOPED_TRACE("display, flags " + std::to_string(flags));
+      uint8_t *shown = nullptr;
+      int error = 1;
+      EXPECT_EQ(code_name(kavo_to_unicode_display_u8(b, &shown, flags, &error)), "KAVO_OK");
+      const kavo_test::kavo_ptr<uint8_t> hold(shown);
+      EXPECT_EQ(code_name(error), code_name(label_error));
+      ASSERT_NE(shown, nullptr);
+      if (flags == KAVO_URL) shown_url = reinterpret_cast<const char *>(shown);
+      error = 1;
+      EXPECT_EQ(code_name(kavo_to_unicode_display_u8(b, nullptr, flags, &error)), "KAVO_OK");
+      EXPECT_EQ(code_name(error), code_name(label_error));
+    }
+    for (auto [flags, code] : {lookup_mode{KAVO_URL, y.url},
+                               lookup_mode{KAVO_URL | KAVO_VERIFY_DNS_LENGTH, y.url_verify}}) {
+      SCOPED_TRACE("flags " + std::to_string(flags));
+      uint8_t *o8 = nullptr;
+      EXPECT_EQ(code_name(kavo_lookup_u8(b, &o8, flags)), code_name(code));
+      EXPECT_TRUE(stores(o8, code == KAVO_OK ? shown_url.c_str() : nullptr));
+      EXPECT_EQ(code_name(kavo_lookup_u8(b, nullptr, flags)), code_name(code));
+      // Every name that passes is longer than the buffer.
+      std::vector<uint8_t> buf(KAVO_LOOKUP_BUF_SIZE + 16, 0xA5);
+      EXPECT_EQ(code_name(kavo_lookup_u8_buf(b, buf.data(), KAVO_LOOKUP_BUF_SIZE, flags)),
+                code_name(code == KAVO_OK ? KAVO_TOO_BIG_DOMAIN : code));
+      EXPECT_EQ(std::count(buf.begin(), buf.end(), 0xA5), std::ssize(buf)) << "buffer written";
     }
     // The locale forms add KAVO_NORMALIZE_NFC.
     char *o = nullptr;
     EXPECT_EQ(code_name(kavo_lookup_ul(u8.c_str(), &o, KAVO_NO_TR46)), code_name(x.lookup_no_tr46_nfc));
     EXPECT_EQ(code_name(kavo_to_ascii_lz(u8.c_str(), &o, 0)), code_name(x.lookup_tr46));
+    EXPECT_TRUE(stores(std::exchange(o, nullptr), x.lookup_tr46 == KAVO_OK ? "" : nullptr));
     EXPECT_EQ(code_name(kavo_register_u8(u8.c_str(), nullptr, &o, 0)), code_name(x.reg));
     EXPECT_EQ(code_name(kavo_register_u8(u8.c_str(), nullptr, &o, KAVO_NORMALIZE_NFC)),
               code_name(x.reg_nfc));

@@ -182,6 +182,41 @@ TEST(Url, DomainToAscii) {
   for (const Case &c : cases) check(c);
 }
 
+// An A-label is valid only when what it decodes to is (UTS #46 section 4.1
+// criterion 6, in every mode that runs UTS #46): a character that mapping
+// would change is not, also where the STD3 rules are off and it is
+// disallowed_STD3_mapped ("\u2474" maps to "(1)", U+FF3F to "_"). And the
+// Punycode of RFC 3492 has no digit "_". The lookup fails, the display form
+// reports a label error and shows the A-label. Shows lib bugs: today these
+// A-labels pass (U+2474, U+3206, U+FF3F also in the default mode), and
+// "xn--te_" decodes as "xn--tea" (with the STD3 rules the lookup refuses the
+// "_", yet the display form shows U+011F without label error).
+TEST(Url, ALabelsOfCharactersThatAreNotValid) {
+  const char *const alabels[] = {
+      "xn--8rh",    // U+2474 PARENTHESIZED DIGIT ONE
+      "xn--a-89o",  // "a" U+2474
+      "xn--imk",    // U+3206 PARENTHESIZED HANGUL SIOS
+      "xn--ki7c",   // U+FF3F FULLWIDTH LOW LINE
+      "xn--te_",    // "_" is no Punycode digit
+  };
+  for (const char *alabel : alabels)
+    for (int flags : {0, url, int{KAVO_UTS46}, KAVO_UTS46 | KAVO_TRANSITIONAL,
+                      KAVO_UTS46 | KAVO_USE_STD3_ASCII_RULES}) {
+      check({alabel, flags, fails, ""});
+      uint8_t *raw = nullptr;
+      int label_error = 0;
+      const int rc = kavo_to_unicode_display_u8(reinterpret_cast<const uint8_t *>(alabel), &raw,
+                                                flags, &label_error);
+      const kavo_ptr<uint8_t> out(raw);
+      ASSERT_EQ(rc, KAVO_OK) << alabel;
+      EXPECT_NE(label_error, KAVO_OK)
+          << alabel << " flags 0x" << std::hex << flags << ": shown as "
+          << hex(reinterpret_cast<const char *>(out.get())) << " without label error";
+      EXPECT_STREQ(reinterpret_cast<const char *>(out.get()), alabel)
+          << "flags 0x" << std::hex << flags;
+    }
+}
+
 #else
 
 TEST(Url, DomainToAscii) {

@@ -41,7 +41,8 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
 cmake --build build-fuzz -j "$jobs" --target fuzzers
 seconds=${KAVO_FUZZ_SECONDS:-60}
 mkdir -p build-fuzz/artifacts
-for target in lookup register to_unicode punycode_encode punycode_decode roundtrip diagnose; do
+for target in lookup register to_unicode punycode_encode punycode_decode roundtrip diagnose \
+    display; do
   echo "=== fuzz_$target (${seconds}s)"
   mkdir -p "build-fuzz/corpus/$target"
   log="build-fuzz/fuzz_$target.log"
