@@ -259,7 +259,8 @@ typedef struct kavo_diagnosis {
  *     broken sequence), codepoint 0;
  *   - any other failure of a label: the whole label, codepoint 0;
  *   - failures about no single label: label SIZE_MAX, the whole input for
- *     KAVO_TOO_BIG_DOMAIN, an empty range otherwise;
+ *     KAVO_TOO_BIG_DOMAIN and for an empty result (KAVO_EMPTY_LABEL under
+ *     KAVO_UTS46), an empty range otherwise;
  *   - should memory run out while the failure is being located (the code
  *     is still the conversion's): label SIZE_MAX, the whole input.
  * Labels are counted as the conversion cuts them: after UTS #46 mapping

@@ -18,6 +18,7 @@
 #include "label_to_ascii.h"
 #include "lookup.h"
 #include "tr46.h"
+#include "utf8.h"
 #include "walk.h"
 
 namespace kavo::internal {
@@ -202,6 +203,8 @@ struct ascii_name_steps {
   // validation and conversion of one label follow each other.
   tr46_label tr46;
   ascii_label_buffer out;
+  // UTS #46 alone: a label that this way cannot convert was met.
+  bool needs_general = false;
 
   size_t end_of(size_t) {
     while (pending == 0) {
@@ -229,10 +232,21 @@ struct ascii_name_steps {
       return false;
     }
     f = tr46.check;
+    // UTS #46 alone: a right-to-left label makes CheckBidi a rule of the
+    // whole name, which the general way applies.
+    needs_general |= tr46.rtl;
     return true;
   }
   int convert(const label_place &p, scratch &s, size_t *n) {
     *n = p.end - p.start;
+    if (s.alabel && o.uts46_only()) {
+      // UTS #46 alone re-encodes what an A-label decodes to: the label
+      // itself when the decoder found it to be what the encoder writes (the
+      // mapped label is in lower case) and it decodes to a non-ASCII label;
+      // any other takes the general way.
+      needs_general |= !tr46.canonical || all_ascii(tr46.decoded_view());
+      return !o.dns_lengths() || label_fits(*n) ? KAVO_OK : KAVO_TOO_BIG_LABEL;
+    }
     if (s.alabel && o.alabel_roundtrip()) return convert_alabel(label(p), s);
     return !o.dns_lengths() || label_fits(*n) ? KAVO_OK : KAVO_TOO_BIG_LABEL;
   }
@@ -241,25 +255,15 @@ struct ascii_name_steps {
     return validated_alabel_to_ascii(l, tr46, out.data(), &out_len, o);
   }
   int append(const label_place &p, const scratch &s, size_t n) {
-    if (s.alabel && o.alabel_roundtrip()) std::memcpy(name + p.start, out.data(), n);
+    if (s.alabel && o.alabel_roundtrip() && !o.uts46_only())
+      std::memcpy(name + p.start, out.data(), n);
     return KAVO_OK;
   }
-  // No ASCII label holds a right-to-left character, and the A-labels of
-  // UTS #46 alone take the general way.
+  // No ASCII label holds a right-to-left character, and the A-labels that
+  // do send the name the general way.
   static int after_labels() { return KAVO_OK; }
   static int failed(const label_place &, int code) { return code; }
 };
-
-// Whether a label of the mapped name begins with "xn--".
-bool holds_alabel(const uint8_t *name, size_t n) {
-  for (size_t start = 0; start < n;) {
-    if (has_alabel_prefix(name + start, n - start)) return true;
-    const void *dot = std::memchr(name + start, '.', n - start);
-    if (dot == nullptr) break;
-    start = static_cast<size_t>(static_cast<const uint8_t *>(dot) - name) + 1;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -287,10 +291,9 @@ bool lookup_ascii_name(const uint8_t *src, domain_buffer *buf, size_t *len, opti
   dot_set dots;
   if (!map_ascii_name(src, length, name, &m, &dots, o, rc)) return false;
   if (*rc != KAVO_OK) return true;
-  // UTS #46 alone converts an A-label its own way: the general way.
-  if (o.uts46_only() && holds_alabel(name, m)) return false;
   ascii_name_steps steps{name, m, dots, o};
   *rc = walk_labels(m, o, steps, len);
+  if (steps.needs_general) return false;
   name[m] = 0;
   return true;
 }

@@ -29,6 +29,10 @@ enum check_bits : int {
   CHECK_TR46_TRANSITIONAL = 0x1000,
   CHECK_TR46_NONTRANSITIONAL = 0x2000,
   CHECK_STD3_LENIENT = 0x4000,
+  // UTS #46 alone without the STD3 rules: of the two STD3 statuses only
+  // disallowed_STD3_valid counts as valid (disallowed_STD3_mapped is mapped,
+  // UTS #46 section 5), which a decoded A-label may hold.
+  CHECK_STD3_LENIENT_VALID = 0x8000,
 };
 
 // The fixed check sets.
@@ -69,7 +73,9 @@ struct check_sets {
 // alone adds CheckJoiners (the CONTEXTJ rules of RFC 5892 Appendix A.1 and
 // A.2) and runs no conversion checks.
 constexpr check_sets check_sets_for(options o) noexcept {
-  const int lenient = o.std3() ? 0 : CHECK_STD3_LENIENT;
+  const int lenient = o.std3()         ? 0
+                      : o.uts46_only() ? CHECK_STD3_LENIENT_VALID
+                                       : CHECK_STD3_LENIENT;
   const int mode = o.transitional() ? CHECK_TR46_TRANSITIONAL : CHECK_TR46_NONTRANSITIONAL;
   const int hyphens = CHECK_2HYPHEN | CHECK_HYPHEN_STARTEND;
   const int uts46 = (checks_tr46 & ~(o.check_hyphens() ? 0 : hyphens)) |

@@ -14,6 +14,8 @@
 #include <span>
 
 #include "bidi.h"
+#include "checks.h"
+#include "punycode.h"
 #include "dns_limits.h"
 #include "label_syntax.h"
 #include "label_to_ascii.h"
@@ -74,11 +76,22 @@ label_verdict judge_label(std::span<const uint32_t> label, options o, tr46_label
     v.code = r->check;
     return v;
   }
-  if (!o.uts46_only()) {
-    // The default mode: the rules of the lookup's own conversion.
-    long_label_buffer out;
-    size_t n = out.size();
-    v.code = codepoint_label_to_ascii(label, r, out.data(), &n, o);
+  if (!o.uts46_only() && (r->alabel || !all_ascii(label))) {
+    // The default mode: the IDNA2008 rules of the lookup's conversion, on a
+    // U-label or a decoded A-label, and its round trip, but not its lengths.
+    const int checks = check_sets_for(o).conversion_after_uts46;
+    const std::span<const uint32_t> u = v.unicode;
+    if (checks != 0) v.code = check_label_with_facts(checks, u, r->facts);
+    // The re-encoding of an A-label must be the A-label (known for 63 code
+    // points at most; the decoder takes spellings that are no Punycode, and
+    // a form shown for one must not be that of another name, so this holds
+    // also when the lookup takes A-labels as given); a U-label's code points
+    // must come back.
+    if (v.code == KAVO_OK && r->alabel && !r->canonical && u.size() <= max_label_codepoints)
+      v.code = KAVO_ALABEL_ROUNDTRIP_FAILED;
+    if (v.code == KAVO_OK && !r->alabel && o.alabel_roundtrip() &&
+        punycode_round_trip_failure(u) != SIZE_MAX)
+      v.code = KAVO_ALABEL_ROUNDTRIP_FAILED;
   }
   return v;
 }

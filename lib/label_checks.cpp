@@ -67,7 +67,9 @@ bool some_status_lacks(unsigned statuses, unsigned mask) {
 // check set asks for a UTS #46 mode and grants it.
 unsigned std3_leniency(int checks) {
   const bool tr46 = (checks & (CHECK_TR46_TRANSITIONAL | CHECK_TR46_NONTRANSITIONAL)) != 0;
-  return tr46 && (checks & CHECK_STD3_LENIENT) ? (TR46_STD3_VALID | TR46_STD3_MAPPED) : 0u;
+  if (!tr46) return 0u;
+  if (checks & CHECK_STD3_LENIENT) return TR46_STD3_VALID | TR46_STD3_MAPPED;
+  return (checks & CHECK_STD3_LENIENT_VALID) ? TR46_STD3_VALID : 0u;
 }
 
 // UTS #46 section 4.1 criteria 4 and 6: the statuses accepted are valid,

@@ -88,9 +88,13 @@ struct lookup_steps {
     const bool alabel = s.tr46 != nullptr && s.tr46->alabel;
     const std::span<const uint32_t> processed =
         alabel ? s.tr46->decoded_view() : std::span<const uint32_t>(label(p));
-    if (all_ascii(processed)) {
-      s.same = processed;
-      *n = processed.size();
+    // An A-label that the decoder found to be what the encoder writes for a
+    // non-ASCII label re-encodes to itself (the mapped label is in lower
+    // case): it is its own conversion.
+    const bool itself = alabel && s.tr46->canonical && !all_ascii(processed);
+    if (itself || all_ascii(processed)) {
+      s.same = itself ? std::span<const uint32_t>(label(p)) : processed;
+      *n = s.same.size();
       return !o.dns_lengths() || label_fits(*n) ? KAVO_OK : KAVO_TOO_BIG_LABEL;
     }
     // The walk admits the label only when the name has room for it: it is

@@ -199,7 +199,8 @@ int check_ascii_label(int checks, std::span<const Char> label) noexcept {
   if (checks & (CHECK_TR46_TRANSITIONAL | CHECK_TR46_NONTRANSITIONAL)) {
     const int invalid = (checks & CHECK_TR46_TRANSITIONAL) ? KAVO_INVALID_TRANSITIONAL
                                                            : KAVO_INVALID_NONTRANSITIONAL;
-    const bool lenient = (checks & CHECK_STD3_LENIENT) != 0;
+    // Every STD3 status of an ASCII code point is disallowed_STD3_valid.
+    const bool lenient = (checks & (CHECK_STD3_LENIENT | CHECK_STD3_LENIENT_VALID)) != 0;
     // UTS #46 section 4.1 criteria 5 and 6; a dot anywhere comes first.
     int status_rc = KAVO_OK;
     for (uint32_t c : label) {
@@ -281,6 +282,15 @@ int validate(std::span<const Char> label, options o, tr46_label *r) noexcept {
   const std::span<const uint8_t> bytes =
       punycode_bytes(label.subspan(alabel_prefix_len), local, heap, &rc);
   if (rc != KAVO_OK) return rc;
+  // UTS #46 alone decodes as RFC 3492 section 5 reads digits: letters and
+  // digits only after the last "-" (the library's decoder also takes "_").
+  if (o.uts46_only()) {
+    const auto digits = std::find(bytes.rbegin(), bytes.rend(), uint8_t{'-'}).base();
+    if (std::any_of(digits, bytes.end(), [](uint8_t c) {
+          return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
+        }))
+      return KAVO_PUNYCODE_BAD_INPUT;
+  }
   size_t count = r->decoded.size();
   rc = punycode_decode_canonical(bytes.size(), reinterpret_cast<const char *>(bytes.data()), &count,
                                  r->decoded.data(), &r->canonical);
