@@ -76,6 +76,18 @@ label_verdict judge_label(std::span<const uint32_t> label, options o, tr46_label
     v.code = r->check;
     return v;
   }
+  // What an A-label decodes to is shown as Unicode, which a reader may type
+  // in again: mapping must leave it as it is. The default mode's lookup
+  // accepts a disallowed_STD3_mapped character there without the STD3
+  // rules (U+309C becomes a space and U+309A when typed); the display does
+  // not.
+  if (r->alabel && !o.uts46_only()) {
+    const int kept = CHECK_TR46_NONTRANSITIONAL | (o.std3() ? 0 : CHECK_STD3_LENIENT_VALID);
+    if (int rc = check_label_with_facts(kept, v.unicode, r->facts); rc != KAVO_OK) {
+      v.code = rc;
+      return v;
+    }
+  }
   if (!o.uts46_only() && (r->alabel || !all_ascii(label))) {
     // The default mode: the IDNA2008 rules of the lookup's conversion, on a
     // U-label or a decoded A-label, and its round trip, but not its lengths.
