@@ -62,6 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FuzzedDataProvider in(data, size);
   const int flags = in.ConsumeIntegral<uint16_t>() & ~excluded;
   const std::string name = fuzz::cut_at_nul(in.ConsumeRemainingBytesAsString());
+  // UTS #46 alone without the STD3 rules lets a label hold ASCII characters
+  // ("!", " ") that its A-label carries but the Punycode decoder (letters,
+  // digits, "-" and "_") does not take back, and without VerifyDnsLength
+  // labels longer than decoding allows: there the property cannot hold.
+  if ((flags & KAVO_UTS46) &&
+      (!(flags & KAVO_USE_STD3_ASCII_RULES) || !(flags & KAVO_VERIFY_DNS_LENGTH)))
+    return 0;
 
   std::string ascii;
   if (lookup(name, &ascii, flags) != KAVO_OK) return 0;
