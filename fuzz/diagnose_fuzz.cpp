@@ -15,8 +15,6 @@
 namespace {
 
 constexpr uint8_t guard = 0x5A;
-constexpr int defined_flags = 0x7FF;
-
 // The code points of s[offset, offset + length) when that is well-formed
 // UTF-8 (fuzz::valid_utf8), else nothing.
 std::u32string range_text(const std::string &s, size_t offset, size_t length) {
@@ -72,7 +70,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FuzzedDataProvider in(data, size);
-  const int flags = in.ConsumeIntegral<uint16_t>() & defined_flags;
+  const int flags = in.ConsumeIntegral<uint16_t>() & fuzz::defined_flags;
   const int mode = in.ConsumeIntegralInRange(0, 3);  // lookup; U-label, A-label, both
   const size_t dstlen = in.ConsumeIntegralInRange<size_t>(0, KAVO_LOOKUP_BUF_SIZE + 8);
   const size_t record = in.ConsumeIntegralInRange<size_t>(0, sizeof(kavo_diagnosis) + 8);

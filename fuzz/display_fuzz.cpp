@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int defined_flags = 0x7FF;
-
 struct lookup_answer {
   int rc;
   std::string name;
@@ -69,7 +67,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FuzzedDataProvider in(data, size);
-  const int flags = in.ConsumeIntegral<uint16_t>() & defined_flags;
+  const int flags = in.ConsumeIntegral<uint16_t>() & fuzz::defined_flags;
   const std::string text = fuzz::cut_at_nul(in.ConsumeRemainingBytesAsString());
   const auto *src = reinterpret_cast<const uint8_t *>(text.c_str());
 

@@ -15,6 +15,11 @@
 
 namespace fuzz {
 
+// Every flag bit the library gives a meaning (KAVO_NORMALIZE_NFC to
+// KAVO_VERIFY_DNS_LENGTH); a fuzzer spends no input on the others.
+inline constexpr int defined_flags = 0x7FF;
+
+
 // Stops the run with a message; libFuzzer keeps the input as a crash.
 [[noreturn]] inline void fail(const char *what, int a, int b) {
   std::fprintf(stderr, "invariant broken: %s (%d: %s, %d: %s)\n", what, a, kavo_strerror_symbol(a),

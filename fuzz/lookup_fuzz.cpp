@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int defined_flags = 0x7FF;
-
 struct answer {
   int rc;
   std::string out;
@@ -91,7 +89,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FuzzedDataProvider in(data, size);
-  const int flags = in.ConsumeIntegral<uint16_t>() & defined_flags;
+  const int flags = in.ConsumeIntegral<uint16_t>() & fuzz::defined_flags;
   const int form = in.ConsumeIntegralInRange(0, 3);
   const std::string bytes = in.ConsumeRemainingBytesAsString();
   const std::string text = fuzz::cut_at_nul(bytes);
@@ -107,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // The same entry point under another name; the bits above the defined
   // flags are ignored.
   out = fuzz::sentinel<char>();
-  answer a = take(kavo_to_ascii_8z(text.c_str(), &out, flags | ~defined_flags), &out, flags);
+  answer a = take(kavo_to_ascii_8z(text.c_str(), &out, flags | ~fuzz::defined_flags), &out, flags);
   fuzz::check(a.rc == u8.rc && a.out == u8.out, "kavo_to_ascii_8z differs", a.rc, u8.rc);
 
   // KAVO_VERIFY_DNS_LENGTH adds the length rules and nothing else: with it a

@@ -24,13 +24,6 @@ constexpr int check_flags(int *flags) noexcept {
   return KAVO_OK;
 }
 
-// How a name is processed before its labels are converted.
-enum class processing : uint8_t {
-  uts46_then_idna2008 = 0,  // UTS #46 mapping and validation, then the IDNA2008 label rules
-  idna2008 = 1,             // KAVO_NO_TR46: the IDNA2008 label rules on the labels as given
-  uts46 = 2,                // KAVO_UTS46: UTS #46 processing exactly as the standard defines it
-};
-
 // What a conversion was asked to do: the checked flag word, read only
 // through the named questions below. (Every lookup starts by resolving it:
 // the record is the word itself, so that costs no more than the check.)
@@ -44,11 +37,6 @@ class options {
     return KAVO_OK;
   }
 
-  constexpr processing mode() const {
-    return has(KAVO_NO_TR46) ? processing::idna2008
-           : has(KAVO_UTS46) ? processing::uts46
-                             : processing::uts46_then_idna2008;
-  }
   constexpr bool transitional() const { return has(KAVO_TRANSITIONAL); }  // Transitional_Processing
   constexpr bool std3() const { return has(KAVO_USE_STD3_ASCII_RULES); }  // UseSTD3ASCIIRules
   // U-labels are normalised to NFC before the checks.
