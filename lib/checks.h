@@ -33,6 +33,10 @@ enum check_bits : int {
   // disallowed_STD3_valid counts as valid (disallowed_STD3_mapped is mapped,
   // UTS #46 section 5), which a decoded A-label may hold.
   CHECK_STD3_LENIENT_VALID = 0x8000,
+  // Without CheckHyphens a label still may not begin with "xn--" (UTS #46
+  // section 4.1, criterion 3 since Unicode 15.1): an A-label that decodes to
+  // one would not decode back. It fails as the "--" in places 3 and 4.
+  CHECK_NO_ALABEL_PREFIX = 0x10000,
 };
 
 // The fixed check sets.
@@ -78,7 +82,7 @@ constexpr check_sets check_sets_for(options o) noexcept {
                                        : CHECK_STD3_LENIENT;
   const int mode = o.transitional() ? CHECK_TR46_TRANSITIONAL : CHECK_TR46_NONTRANSITIONAL;
   const int hyphens = CHECK_2HYPHEN | CHECK_HYPHEN_STARTEND;
-  const int uts46 = (checks_tr46 & ~(o.check_hyphens() ? 0 : hyphens)) |
+  const int uts46 = (o.check_hyphens() ? checks_tr46 : (checks_tr46 & ~hyphens) | CHECK_NO_ALABEL_PREFIX) |
                     (o.uts46_only() ? CHECK_CONTEXTJ_RULE : 0) | lenient;
   check_sets s{};
   s.uts46_label = uts46 | mode;

@@ -228,6 +228,7 @@ int run_checks(int checks, label_view view, const label_facts &f) {
   if ((checks & CHECK_NFC) && !f.plain)
     if (int rc = check_nfc(view, f); rc != KAVO_OK) return rc;
   if ((checks & CHECK_2HYPHEN) && has_hyphens_3_4(view)) return KAVO_2HYPHEN;
+  if ((checks & CHECK_NO_ALABEL_PREFIX) && has_alabel_prefix(view)) return KAVO_2HYPHEN;
   if ((checks & CHECK_HYPHEN_STARTEND) && has_hyphen_at_end(view)) return KAVO_HYPHEN_STARTEND;
   if (checks & CHECK_LEADING_COMBINING)
     if (int rc = check_leading_combining(view); rc != KAVO_OK) return rc;

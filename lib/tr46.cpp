@@ -195,6 +195,7 @@ int check_ascii_label(int checks, std::span<const Char> label) noexcept {
   // CHECK_NFC: ASCII is in NFC. CHECK_LEADING_COMBINING: no ASCII code point
   // is a mark.
   if (checks & CHECK_2HYPHEN && has_hyphens_3_4(label)) return KAVO_2HYPHEN;
+  if (checks & CHECK_NO_ALABEL_PREFIX && has_alabel_prefix(label)) return KAVO_2HYPHEN;
   if (checks & CHECK_HYPHEN_STARTEND && has_hyphen_at_end(label)) return KAVO_HYPHEN_STARTEND;
   if (checks & (CHECK_TR46_TRANSITIONAL | CHECK_TR46_NONTRANSITIONAL)) {
     const int invalid = (checks & CHECK_TR46_TRANSITIONAL) ? KAVO_INVALID_TRANSITIONAL

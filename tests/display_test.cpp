@@ -171,9 +171,6 @@ TEST(Display, IllFormedUtf8FailsTheCall) {
 // The display form tests no length: a label of more than 63 bytes, or whose
 // A-label would be, and a name of more than 253 bytes show in Unicode without
 // label error in every mode (only VerifyDnsLength's empty labels count).
-// Shows a lib bug: in the default mode (flags 0) a label of 64 ASCII letters
-// reports KAVO_TOO_BIG_LABEL and one of 64 U+00FC KAVO_ALABEL_ROUNDTRIP_FAILED
-// (58 to 63 of them pass).
 TEST(Display, LengthsAreNotTested) {
   const std::string a64(64, 'a');
   const std::string u64 = utf8(std::u32string(64, U'\u00FC'));

@@ -99,6 +99,11 @@ TEST(Url, DomainToAscii) {
       {"a-.com", url, KAVO_OK, "a-.com"},
       {"r2---sn-huoa-cvhl.googlevideo.com", KAVO_UTS46, fails, ""},
       {"-x.com", KAVO_UTS46, fails, ""},
+      // Without CheckHyphens a label still may not begin with "xn--": an
+      // A-label decoding to "xn--\u00FC" would not look up again.
+      {"xn--xn---3ra", url, KAVO_2HYPHEN, ""},
+      {"a.xn--xn---3ra.\u00E4", url, KAVO_2HYPHEN, ""},
+      {"xn--xn---3ra", KAVO_UTS46, KAVO_2HYPHEN, ""},
 
       // UTS #46 statuses, not IDNA2008's properties, decide: emoji are
       // valid; without the STD3 rules "_" (disallowed_STD3_valid) passes.

@@ -33,13 +33,17 @@ cmake --build build-tsan -j "$jobs" --target threads_test
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/threads_test
 
 # libFuzzer under ASan and UBSan (clang): each target for a short fixed time
-# (KAVO_FUZZ_SECONDS, default 60) from its seed corpus. New inputs go to a
-# scratch corpus in the build directory, crashes to build-fuzz/artifacts/.
+# (KAVO_FUZZ_SECONDS, default 60) from its seed corpus, with a fixed seed
+# (KAVO_FUZZ_SEED, default 1) so that a run's inputs can be had again: a longer
+# run with the same seed on a fresh build-fuzz goes through them first. New
+# inputs go to a scratch corpus in the build directory, crashes to
+# build-fuzz/artifacts/.
 echo "=== build-fuzz"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKAVO_FUZZ=ON -DKAVO_BUILD_TESTS=OFF >/dev/null
 cmake --build build-fuzz -j "$jobs" --target fuzzers
 seconds=${KAVO_FUZZ_SECONDS:-60}
+seed=${KAVO_FUZZ_SEED:-1}
 mkdir -p build-fuzz/artifacts
 for target in lookup register to_unicode punycode_encode punycode_decode roundtrip diagnose \
     display; do
@@ -48,7 +52,7 @@ for target in lookup register to_unicode punycode_encode punycode_decode roundtr
   log="build-fuzz/fuzz_$target.log"
   rc=0
   ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    nice -n 10 "build-fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=20 \
+    nice -n 10 "build-fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -seed="$seed" -timeout=20 \
       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$target-" \
       "build-fuzz/corpus/$target" "fuzz/corpus/$target" >"$log" 2>&1 || rc=$?
   grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units)' "$log" || true
