@@ -206,6 +206,11 @@ struct ascii_name_steps {
   // UTS #46 alone: a label that this way cannot convert was met.
   bool needs_general = false;
 
+  // A constructor of its own, so that the label buffers are not cleared for
+  // every name (as making the record from a braced list would).
+  ascii_name_steps(uint8_t *name_, size_t size_, const dot_set &dots_, options o_) noexcept
+      : name(name_), size(size_), dots(dots_), o(o_) {}
+
   size_t end_of(size_t) {
     while (pending == 0) {
       if (++word > dots.words_used(size)) return size;
@@ -291,7 +296,7 @@ bool lookup_ascii_name(const uint8_t *src, domain_buffer *buf, size_t *len, opti
   dot_set dots;
   if (!map_ascii_name(src, length, name, &m, &dots, o, rc)) return false;
   if (*rc != KAVO_OK) return true;
-  ascii_name_steps steps{name, m, dots, o};
+  ascii_name_steps steps(name, m, dots, o);
   *rc = walk_labels(m, o, steps, len);
   if (steps.needs_general) return false;
   name[m] = 0;

@@ -56,6 +56,11 @@ struct lookup_steps {
   // of one label follow each other.
   tr46_label tr46;
 
+  // Not made from a braced list, which would clear the label buffers for
+  // every name.
+  lookup_steps(std::span<const Char> name_, options o_, domain_buffer &buf_) noexcept
+      : name(name_), o(o_), buf(buf_) {}
+
   std::span<const Char> label(const label_place &p) const {
     return name.subspan(p.start, p.end - p.start);
   }
@@ -140,7 +145,7 @@ struct lookup_steps {
 
 template <class Char>
 int lookup_name(std::span<const Char> name, domain_buffer *buf, size_t *len, options o) {
-  lookup_steps<Char> steps{name, o, *buf};
+  lookup_steps<Char> steps(name, o, *buf);
   const int rc = walk_labels(name.size(), o, steps, len);
   if (buf->reserve(steps.len + 1) == KAVO_OK) (*buf)[steps.len] = 0;
   return rc;

@@ -37,6 +37,21 @@ constexpr bool is_basic(uint32_t cp) { return cp < 0x80; }
 
 constexpr bool is_high_surrogate(uint32_t cp) { return cp >= 0xD800 && cp <= 0xDBFF; }
 
+// The number of bits set. Without the POPCNT instruction in the target,
+// std::popcount is a call into the compiler's runtime; the same sum of bit
+// fields written here stays inline.
+constexpr uint32_t bits_set(uint64_t x) {
+#ifdef __POPCNT__
+  return static_cast<uint32_t>(std::popcount(x));
+#else
+  x -= (x >> 1) & 0x5555555555555555;
+  x = (x & 0x3333333333333333) + ((x >> 2) & 0x3333333333333333);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0F;
+  return static_cast<uint32_t>((x * 0x0101010101010101) >> 56);
+#endif
+}
+static_assert(bits_set(0) == 0 && bits_set(~uint64_t{0}) == 64 && bits_set(0x8000000000000001) == 2);
+
 // The threshold for digit position k under the current bias (RFC 3492
 // section 6.2/6.3: clamped to [tmin, tmax]).
 constexpr uint32_t threshold(uint32_t k, uint32_t bias) {
@@ -190,8 +205,7 @@ extern "C" KAVO_API int _kavo_punycode_encode(size_t input_length, const uint32_
       uint64_t occurrences = 0;
       for (; s < others && sorted[s] >> 6 == m; ++s) {
         const uint32_t at = sorted[s] & 63;
-        const auto prefix =
-            static_cast<uint32_t>(std::popcount(handled & ((uint64_t{1} << at) - 1)));
+        const uint32_t prefix = bits_set(handled & ((uint64_t{1} << at) - 1));
         delta += prefix - counted;
         counted = prefix;
         out = write_integer(delta, bias, output, out, max_out);
