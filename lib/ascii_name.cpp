@@ -197,8 +197,9 @@ struct ascii_name_steps {
   size_t size;
   const dot_set &dots;
   options o;
-  size_t word = 0;      // the word of the dot set being read
-  uint64_t pending = 0;  // its dots not taken yet
+  size_t words;          // the words of the dot set that the name uses
+  size_t word = 0;       // the next word of the dot set to read
+  uint64_t pending = 0;  // the dots not taken yet of the word before it
   // The findings and the re-encoding of the A-label being converted:
   // validation and conversion of one label follow each other.
   tr46_label tr46;
@@ -209,12 +210,12 @@ struct ascii_name_steps {
   // A constructor of its own, so that the label buffers are not cleared for
   // every name (as making the record from a braced list would).
   ascii_name_steps(uint8_t *name_, size_t size_, const dot_set &dots_, options o_) noexcept
-      : name(name_), size(size_), dots(dots_), o(o_) {}
+      : name(name_), size(size_), dots(dots_), o(o_), words(dot_set::words_used(size_)) {}
 
   size_t end_of(size_t) {
     while (pending == 0) {
-      if (++word > dots.words_used(size)) return size;
-      pending = dots.word(word - 1);
+      if (word == words) return size;
+      pending = dots.word(word++);
     }
     const size_t end = (word - 1) * 64 + static_cast<size_t>(__builtin_ctzll(pending));
     pending &= pending - 1;
@@ -230,8 +231,8 @@ struct ascii_name_steps {
     f = o.check_hyphens() ? check_hyphen_rules(l) : KAVO_OK;
     return true;
   }
-  // Out of line, so that the loop over plain labels stays small.
-  [[gnu::noinline]] bool validate_alabel(std::span<const uint8_t> l, scratch &, int &f) {
+  // An A-label: decoded and validated by UTS #46.
+  bool validate_alabel(std::span<const uint8_t> l, scratch &, int &f) {
     if (int rc = validate_label(l, o, &tr46); rc != KAVO_OK) {
       f = rc;
       return false;
@@ -255,7 +256,7 @@ struct ascii_name_steps {
     if (s.alabel && o.alabel_roundtrip()) return convert_alabel(label(p), s);
     return !o.dns_lengths() || label_fits(*n) ? KAVO_OK : KAVO_TOO_BIG_LABEL;
   }
-  [[gnu::noinline]] int convert_alabel(std::span<const uint8_t> l, scratch &) {
+  int convert_alabel(std::span<const uint8_t> l, scratch &) {
     size_t out_len = out.size();
     return validated_alabel_to_ascii(l, tr46, out.data(), &out_len, o);
   }

@@ -3,6 +3,7 @@
 #ifndef KAVO_CHECKS_H
 #define KAVO_CHECKS_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -73,10 +74,11 @@ struct check_sets {
 // processing mode (criteria 4 and 6) and, without the STD3 rules, the
 // leniency for the two STD3 statuses; the lookup's conversion adds the
 // IDNA2008 rules, and the non-transitional statuses when UTS #46 runs.
-// With CheckHyphens false the UTS #46 hyphen tests are left out; UTS #46
-// alone adds CheckJoiners (the CONTEXTJ rules of RFC 5892 Appendix A.1 and
-// A.2) and runs no conversion checks.
-constexpr check_sets check_sets_for(options o) noexcept {
+// With CheckHyphens false the UTS #46 hyphen tests are left out (but for
+// the "xn--" prefix); UTS #46 alone adds CheckJoiners (the CONTEXTJ rules of
+// RFC 5892 Appendix A.1 and A.2) and runs no conversion checks. Reads only
+// the options that options::check_key holds.
+constexpr check_sets derive_check_sets(options o) noexcept {
   const int lenient = o.std3()         ? 0
                       : o.uts46_only() ? CHECK_STD3_LENIENT_VALID
                                        : CHECK_STD3_LENIENT;
@@ -93,6 +95,17 @@ constexpr check_sets check_sets_for(options o) noexcept {
                                               (o.check_hyphens() ? CHECK_2HYPHEN : 0));
   return s;
 }
+
+static_assert(KAVO_TRANSITIONAL == 1 << 2 && KAVO_USE_STD3_ASCII_RULES < 1 << 10 &&
+              KAVO_NO_TR46 < 1 << 10 && KAVO_UTS46 < 1 << 10 && KAVO_NO_CHECK_HYPHENS < 1 << 10);
+inline constexpr auto check_set_table = [] {
+  std::array<check_sets, options::check_key_count> t{};
+  for (unsigned k = 0; k < t.size(); ++k) t[k] = derive_check_sets(options::of_check_key(k));
+  return t;
+}();
+// The check sets of the options, found in the table that derive_check_sets
+// filled (a lookup costs less than deriving them for every label).
+constexpr check_sets check_sets_for(options o) noexcept { return check_set_table[o.check_key()]; }
 
 // Where in a label a check failed: code points [index, index + count); a
 // count of 0 when the failure is about the label as a whole.

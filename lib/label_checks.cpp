@@ -132,7 +132,7 @@ label_facts facts_for(int checks, label_view label) {
   // A label of scalar values that the quick check passes is its own NFC form;
   // no normalisation and no allocation needed. (The normaliser turns a value
   // that is no scalar into U+FFFD, so such a label takes the long way.)
-  if (f.nfc_quick && std::all_of(label.begin(), label.end(), is_scalar_value)) return KAVO_OK;
+  if (f.nfc_quick && all_scalar_values(label)) return KAVO_OK;
 
   size_t len = 0;
   owned<uint32_t> normalized(u32_normalize(UNINORM_NFC, label.data(), label.size(), nullptr, &len));

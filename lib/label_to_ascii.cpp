@@ -131,7 +131,7 @@ template <class Char>
 int decoded_alabel_to_ascii(std::span<const uint32_t> decoded, std::span<const Char> label,
                             const tr46_label *validated, bool canonical, uint8_t *dst,
                             size_t *dstlen, options o) {
-  if (!std::all_of(decoded.begin(), decoded.end(), is_scalar_value)) return KAVO_ENCODING_ERROR;
+  if (!all_scalar_values(decoded)) return KAVO_ENCODING_ERROR;
   const check_sets sets = check_sets_for(o);
   int checks = sets.conversion;
   owned<uint32_t> hold;

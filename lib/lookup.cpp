@@ -31,8 +31,10 @@ int convert_label(std::span<const uint32_t> label, const tr46_label *tr46, uint8
 // The steps of the walk for a name held as units: without UTS #46 the
 // caller's UTF-8 bytes or code points, with it the mapped and normalised
 // domain. Each label is validated when UTS #46 runs, converted, and joined
-// to the name in buf.
-template <class Char>
+// to the name in buf. Made for UTS #46 alone (alone, which converts labels
+// its own way and holds the whole name to CheckBidi) apart from the other
+// modes, whose labels then pay for no test of it.
+template <class Char, bool alone>
 struct lookup_steps {
   using failure = int;
   struct scratch {
@@ -73,14 +75,12 @@ struct lookup_steps {
         return false;
       }
       f = tr46.check;
-      bidi_domain |= tr46.rtl;
+      if constexpr (alone) bidi_domain |= tr46.rtl;
     }
     return true;
   }
   int convert(const label_place &p, scratch &s, size_t *n) {
-    if constexpr (std::is_same_v<Char, uint32_t>) {
-      if (o.uts46_only()) return convert_uts46(p, s, n);
-    }
+    if constexpr (alone && std::is_same_v<Char, uint32_t>) return convert_uts46(p, s, n);
     // (No findings for the empty label after a final dot: it converts to
     // nothing all the same.)
     *n = s.out.size();
@@ -111,10 +111,10 @@ struct lookup_steps {
   }
   int append(const label_place &p, const scratch &s, size_t n) {
     if (int rc = buf.reserve(len + n + 2); rc != KAVO_OK) return rc;
-    if (!s.same.empty())
+    if (alone && !s.same.empty())
       std::transform(s.same.begin(), s.same.end(), buf.data() + len,
                      [](uint32_t c) { return static_cast<uint8_t>(c); });
-    else if (!s.in_place)
+    else if (!alone || !s.in_place)
       std::memcpy(buf.data() + len, s.out.data(), n);
     len += n;
     if (!p.last) buf[len++] = '.';
@@ -123,8 +123,8 @@ struct lookup_steps {
   // UTS #46 alone, CheckBidi: once the name is a Bidi domain name, every
   // label (an A-label decoded) is held to RFC 5893 section 2.
   int after_labels() {
-    if constexpr (std::is_same_v<Char, uint32_t>) {
-      if (!o.uts46_only() || !bidi_domain) return KAVO_OK;
+    if constexpr (alone && std::is_same_v<Char, uint32_t>) {
+      if (!bidi_domain) return KAVO_OK;
       for (size_t start = 0;;) {
         const size_t end = end_of(start);
         const std::span<const uint32_t> l = name.subspan(start, end - start);
@@ -143,12 +143,20 @@ struct lookup_steps {
   static int failed(const label_place &, int code) { return code; }
 };
 
-template <class Char>
-int lookup_name(std::span<const Char> name, domain_buffer *buf, size_t *len, options o) {
-  lookup_steps<Char> steps(name, o, *buf);
+template <class Char, bool alone>
+int walk_name(std::span<const Char> name, domain_buffer *buf, size_t *len, options o) {
+  lookup_steps<Char, alone> steps(name, o, *buf);
   const int rc = walk_labels(name.size(), o, steps, len);
   if (buf->reserve(steps.len + 1) == KAVO_OK) (*buf)[steps.len] = 0;
   return rc;
+}
+// (Only a name of code points is looked up by UTS #46 alone: it is mapped.)
+int lookup_name(std::span<const uint32_t> name, domain_buffer *buf, size_t *len, options o) {
+  return o.uts46_only() ? walk_name<uint32_t, true>(name, buf, len, o)
+                        : walk_name<uint32_t, false>(name, buf, len, o);
+}
+int lookup_name(std::span<const uint8_t> name, domain_buffer *buf, size_t *len, options o) {
+  return walk_name<uint8_t, false>(name, buf, len, o);
 }
 
 // The lookup of a name that holds non-ASCII bytes, under UTS #46. Out of

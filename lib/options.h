@@ -55,6 +55,17 @@ class options {
   // UTS #46 mode without VerifyDnsLength.
   constexpr bool dns_lengths() const { return !uts46_only() || verify_dns_length(); }
 
+  // The flags that the check sets depend on (KAVO_TRANSITIONAL to
+  // KAVO_NO_CHECK_HYPHENS) as a number below check_key_count, and the
+  // record of such a number, for a table of the check sets.
+  static constexpr unsigned check_key_count = 256;
+  constexpr unsigned check_key() const { return (word_ >> 2) & (check_key_count - 1); }
+  static constexpr options of_check_key(unsigned key) {
+    options o;
+    o.word_ = key << 2;
+    return o;
+  }
+
  private:
   constexpr bool has(int flag) const { return (word_ & static_cast<unsigned>(flag)) != 0; }
 

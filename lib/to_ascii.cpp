@@ -102,7 +102,7 @@ extern "C" int kavo_to_ascii_lz(const char *input, char **output, int flags) noe
 extern "C" int kavo_to_ascii_4z(const uint32_t *input, char **output, int flags) noexcept {
   if (null_input(input, output)) return KAVO_OK;
   const std::span<const uint32_t> name(input, u32_strlen(input));
-  if (!std::all_of(name.begin(), name.end(), is_scalar_value)) return KAVO_ENCODING_ERROR;
+  if (!all_scalar_values(name)) return KAVO_ENCODING_ERROR;
   options o;
   if (resolve_options(flags, &o) != KAVO_OK) return KAVO_INVALID_FLAGS;
   domain_buffer buf;

@@ -57,7 +57,8 @@ struct codepoint_source {
 // goes on, since a disallowed code point further on still wins. The count
 // goes to *total; KAVO_TOO_BIG_DOMAIN when it passes the limit.
 template <class Source>
-int map_from(Source src, uint32_t *mapped, size_t limit, size_t *total, tr46_domain *d,
+[[gnu::always_inline]] inline int map_from(Source src, uint32_t *mapped, size_t limit,
+                                           size_t *total, tr46_domain *d,
              options o, mapping_for purpose) noexcept {
   const bool keep_disallowed = purpose == mapping_for::display;
   size_t m = 0;  // code points the mapping produces, also past the limit
@@ -167,17 +168,25 @@ int map_from(Source src, uint32_t *mapped, size_t limit, size_t *total, tr46_dom
 
 }  // namespace
 
+// A domain that outgrew the domain's own array, mapped again into one of its
+// length (total code points).
+template <class Source>
+[[gnu::noinline]] int map_again(Source src, tr46_domain *d, options o, mapping_for purpose,
+                                size_t total) noexcept {
+  if (total >= SIZE_MAX / sizeof(uint32_t)) return KAVO_MALLOC;
+  d->mapped_heap.reset(static_cast<uint32_t *>(std::malloc((total + 1) * sizeof(uint32_t))));
+  if (!d->mapped_heap) return KAVO_MALLOC;
+  return map_from(src, d->mapped_heap.get(), total, &total, d, o, purpose);
+}
+
 // Maps into the domain's own array; a domain that outgrows it is mapped
-// again into one of its length, when the options do not test the lengths.
+// again, when the options do not test the lengths.
 template <class Source>
 int map_any(Source src, tr46_domain *d, options o, mapping_for purpose) noexcept {
   size_t total = 0;
   const int rc = map_from(src, d->mapped.data(), max_mapped_codepoints, &total, d, o, purpose);
   if (rc != KAVO_TOO_BIG_DOMAIN || (o.dns_lengths() && purpose == mapping_for::lookup)) return rc;
-  if (total >= SIZE_MAX / sizeof(uint32_t)) return KAVO_MALLOC;
-  d->mapped_heap.reset(static_cast<uint32_t *>(std::malloc((total + 1) * sizeof(uint32_t))));
-  if (!d->mapped_heap) return KAVO_MALLOC;
-  return map_from(src, d->mapped_heap.get(), total, &total, d, o, purpose);
+  return map_again(src, d, o, purpose, total);
 }
 
 int map_domain(const uint8_t *domain, tr46_domain *d, options o,
@@ -218,14 +227,9 @@ template int check_ascii_label(int, std::span<const uint32_t>) noexcept;
 
 namespace {
 
-// The Punycode part of an A-label as the bytes the decoder reads: the label's
-// own bytes, or its code points in local (all ASCII, as mapping made them in
-// any label the lookup decodes) or, failing that, converted to UTF-8 in heap.
-std::span<const uint8_t> punycode_bytes(std::span<const uint8_t> part,
-                                        std::array<uint8_t, domain_buffer_bytes> &,
-                                        owned<uint8_t> &, int *) {
-  return part;
-}
+// The Punycode part of an A-label of code points as the bytes the decoder
+// reads: in local (all ASCII, as mapping made them in any label the lookup
+// decodes) or, failing that, converted to UTF-8 in heap.
 std::span<const uint8_t> punycode_bytes(std::span<const uint32_t> part,
                                         std::array<uint8_t, domain_buffer_bytes> &local,
                                         owned<uint8_t> &heap, int *rc) {
@@ -246,12 +250,44 @@ std::span<const uint8_t> punycode_bytes(std::span<const uint32_t> part,
 // _kavo_check_label, keeping what the checks learned of the label in r; and
 // whether the label holds a right-to-left character (RFC 5893 section 1.4),
 // which UTS #46 alone asks of every label for CheckBidi.
-int check_with_facts(int checks, std::span<const uint32_t> label, tr46_label *r,
+[[gnu::always_inline]] inline int check_with_facts(int checks, std::span<const uint32_t> label, tr46_label *r,
                      options o) {
   r->facts = find_label_facts(checks, label);
   r->has_facts = true;
   r->rtl = o.uts46_only() && r->facts.rtl_candidate && has_rtl_character(label);
   return check_label_with_facts(checks, label, r->facts);
+}
+
+// The Punycode part of an A-label, bytes, decoded into r and validated.
+[[gnu::always_inline]] inline int decode_and_validate(std::span<const uint8_t> bytes, options o,
+                                                     tr46_label *r) noexcept {
+  // UTS #46 alone decodes as RFC 3492 section 5 reads digits: letters and
+  // digits only after the last "-" (the library's decoder also takes "_").
+  if (o.uts46_only()) {
+    const auto digits = std::find(bytes.rbegin(), bytes.rend(), uint8_t{'-'}).base();
+    if (std::any_of(digits, bytes.end(), [](uint8_t c) {
+          return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
+        }))
+      return KAVO_PUNYCODE_BAD_INPUT;
+  }
+  size_t count = r->decoded.size();
+  int rc = punycode_decode_canonical(bytes.size(), reinterpret_cast<const char *>(bytes.data()),
+                                     &count, r->decoded.data(), &r->canonical);
+  // A decoded label of more than 63 code points can pass only under UTS #46
+  // alone (its length is not tested for display, or without
+  // VerifyDnsLength); elsewhere the decoder's room ends it at once.
+  if (rc == KAVO_PUNYCODE_BIG_OUTPUT && o.uts46_only()) {
+    r->long_decoded.reset(
+        static_cast<uint32_t *>(std::malloc(max_long_label_codepoints * sizeof(uint32_t))));
+    if (!r->long_decoded) return KAVO_MALLOC;
+    count = max_long_label_codepoints;
+    rc = punycode_decode_canonical(bytes.size(), reinterpret_cast<const char *>(bytes.data()),
+                                   &count, r->long_decoded.get(), &r->canonical);
+  }
+  if (rc != KAVO_OK) return rc;
+  r->decoded_len = count;
+  r->check = check_with_facts(check_sets_for(o).uts46_alabel, r->decoded_view(), r, o);
+  return KAVO_OK;
 }
 
 template <class Char>
@@ -277,39 +313,17 @@ int validate(std::span<const Char> label, options o, tr46_label *r) noexcept {
 
   // An A-label is decoded and the result validated (UTS #46 section 4 step 4,
   // always by the non-transitional criteria).
-  std::array<uint8_t, domain_buffer_bytes> local;
-  owned<uint8_t> heap;
-  int rc = KAVO_OK;
-  const std::span<const uint8_t> bytes =
-      punycode_bytes(label.subspan(alabel_prefix_len), local, heap, &rc);
-  if (rc != KAVO_OK) return rc;
-  // UTS #46 alone decodes as RFC 3492 section 5 reads digits: letters and
-  // digits only after the last "-" (the library's decoder also takes "_").
-  if (o.uts46_only()) {
-    const auto digits = std::find(bytes.rbegin(), bytes.rend(), uint8_t{'-'}).base();
-    if (std::any_of(digits, bytes.end(), [](uint8_t c) {
-          return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
-        }))
-      return KAVO_PUNYCODE_BAD_INPUT;
+  if constexpr (std::is_same_v<Char, uint8_t>) {
+    return decode_and_validate(label.subspan(alabel_prefix_len), o, r);
+  } else {
+    std::array<uint8_t, domain_buffer_bytes> local;
+    owned<uint8_t> heap;
+    int rc = KAVO_OK;
+    const std::span<const uint8_t> bytes =
+        punycode_bytes(label.subspan(alabel_prefix_len), local, heap, &rc);
+    if (rc != KAVO_OK) return rc;
+    return decode_and_validate(bytes, o, r);
   }
-  size_t count = r->decoded.size();
-  rc = punycode_decode_canonical(bytes.size(), reinterpret_cast<const char *>(bytes.data()), &count,
-                                 r->decoded.data(), &r->canonical);
-  // A decoded label of more than 63 code points can pass only under UTS #46
-  // alone (its length is not tested for display, or without
-  // VerifyDnsLength); elsewhere the decoder's room ends it at once.
-  if (rc == KAVO_PUNYCODE_BIG_OUTPUT && o.uts46_only()) {
-    r->long_decoded.reset(
-        static_cast<uint32_t *>(std::malloc(max_long_label_codepoints * sizeof(uint32_t))));
-    if (!r->long_decoded) return KAVO_MALLOC;
-    count = max_long_label_codepoints;
-    rc = punycode_decode_canonical(bytes.size(), reinterpret_cast<const char *>(bytes.data()),
-                                   &count, r->long_decoded.get(), &r->canonical);
-  }
-  if (rc != KAVO_OK) return rc;
-  r->decoded_len = count;
-  r->check = check_with_facts(check_sets_for(o).uts46_alabel, r->decoded_view(), r, o);
-  return KAVO_OK;
 }
 
 }  // namespace

@@ -20,6 +20,13 @@ constexpr bool all_ascii(std::span<const Char> s) {
 
 // A Unicode scalar value: no surrogate, nothing above U+10FFFF.
 constexpr bool is_scalar_value(uint32_t c) { return c < 0xD800 || (c > 0xDFFF && c <= 0x10FFFF); }
+// Every code point of s is one. (A loop of its own: handed to std::all_of
+// as a function, the test is a call for each code point.)
+constexpr bool all_scalar_values(std::span<const uint32_t> s) {
+  for (uint32_t c : s)
+    if (!is_scalar_value(c)) return false;
+  return true;
+}
 
 // Reads one well-formed UTF-8 sequence (Unicode section 3.9, table 3-7: no
 // overlong form, no surrogate, nothing above U+10FFFF, nothing truncated) of

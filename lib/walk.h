@@ -85,7 +85,7 @@ typename Steps::failure walk_labels(size_t size, options o, Steps &steps,
       conversion = steps.convert(place, scratch, &n);
       if (failure_code(conversion) == KAVO_OK) {
         const bool root = place.last && place.index > 0;  // the label after a final dot
-        if (o.verify_dns_length() && n == 0 && !root) {
+        if (n == 0 && o.verify_dns_length() && !root) {
           conversion = steps.failed(place, KAVO_EMPTY_LABEL);
         } else if (o.dns_lengths() && name_length + n > max_name_bytes(n == 0 && place.last)) {
           conversion = steps.failed(place, KAVO_TOO_BIG_DOMAIN);
