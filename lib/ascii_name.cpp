@@ -206,6 +206,8 @@ struct ascii_name_steps {
   ascii_label_buffer out;
   // UTS #46 alone: a label that this way cannot convert was met.
   bool needs_general = false;
+  // UTS #46 alone: some label holds a right-to-left character.
+  bool bidi_domain = false;
 
   // A constructor of its own, so that the label buffers are not cleared for
   // every name (as making the record from a braced list would).
@@ -238,9 +240,7 @@ struct ascii_name_steps {
       return false;
     }
     f = tr46.check;
-    // UTS #46 alone: a right-to-left label makes CheckBidi a rule of the
-    // whole name, which the general way applies.
-    needs_general |= tr46.rtl;
+    bidi_domain |= tr46.rtl;  // (only UTS #46 alone asks)
     return true;
   }
   int convert(const label_place &p, scratch &s, size_t *n) {
@@ -265,9 +265,11 @@ struct ascii_name_steps {
       std::memcpy(name + p.start, out.data(), n);
     return KAVO_OK;
   }
-  // No ASCII label holds a right-to-left character, and the A-labels that
-  // do send the name the general way.
-  static int after_labels() { return KAVO_OK; }
+  // UTS #46 alone, CheckBidi: an A-label that decodes to a right-to-left
+  // character makes the name a Bidi domain name (no ASCII label holds one).
+  int after_labels() const {
+    return bidi_domain ? check_bidi_domain(std::span<const uint8_t>(name, size), o) : KAVO_OK;
+  }
   static int failed(const label_place &, int code) { return code; }
 };
 

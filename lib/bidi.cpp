@@ -166,7 +166,10 @@ size_t bidi_failure_at(std::span<const uint32_t> label) noexcept {
   return at;
 }
 
-int check_bidi_strict(std::span<const uint32_t> label, size_t *at) noexcept {
+namespace {
+
+template <class Char>
+int bidi_strict(std::span<const Char> label, size_t *at) noexcept {
   if (label.empty()) return KAVO_OK;
   // Rule 1: the first character is L, R or AL, and decides the direction.
   const int first = uc_bidi_category(label[0]);
@@ -211,6 +214,15 @@ int check_bidi_strict(std::span<const uint32_t> label, size_t *at) noexcept {
     *at = neutral;
   }
   return KAVO_BIDI;
+}
+
+}  // namespace
+
+int check_bidi_strict(std::span<const uint32_t> label, size_t *at) noexcept {
+  return bidi_strict(label, at);
+}
+int check_bidi_strict(std::span<const uint8_t> label, size_t *at) noexcept {
+  return bidi_strict(label, at);
 }
 
 }  // namespace kavo::internal

@@ -44,6 +44,8 @@ inline bool has_rtl_character(std::span<const uint32_t> label) noexcept {
 //     in a right-to-left label, L, EN in a left-to-right one), which is where
 //     the label stops ending properly: NSMs may follow what ends it.
 int check_bidi_strict(std::span<const uint32_t> label, size_t *at = nullptr) noexcept;
+// The same for a label of ASCII bytes (each byte its code point).
+int check_bidi_strict(std::span<const uint8_t> label, size_t *at = nullptr) noexcept;
 
 // For a label that fails _kavo_check_bidi, the index of the code point that
 // breaks the looser rule, worked out only when asked:

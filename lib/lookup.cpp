@@ -124,19 +124,7 @@ struct lookup_steps {
   // label (an A-label decoded) is held to RFC 5893 section 2.
   int after_labels() {
     if constexpr (alone && std::is_same_v<Char, uint32_t>) {
-      if (!bidi_domain) return KAVO_OK;
-      for (size_t start = 0;;) {
-        const size_t end = end_of(start);
-        const std::span<const uint32_t> l = name.subspan(start, end - start);
-        tr46_label r;
-        if (has_alabel_prefix(l) && validate_label(l, o, &r) == KAVO_OK) {
-          if (check_bidi_strict(r.decoded_view()) != KAVO_OK) return KAVO_BIDI;
-        } else if (check_bidi_strict(l) != KAVO_OK) {
-          return KAVO_BIDI;
-        }
-        if (end == name.size()) break;
-        start = end + 1;
-      }
+      if (bidi_domain) return check_bidi_domain(name, o);
     }
     return KAVO_OK;
   }

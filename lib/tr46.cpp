@@ -263,7 +263,9 @@ std::span<const uint8_t> punycode_bytes(std::span<const uint32_t> part,
                                                      tr46_label *r) noexcept {
   // UTS #46 alone decodes as RFC 3492 section 5 reads digits: letters and
   // digits only after the last "-" (the library's decoder also takes "_").
-  if (o.uts46_only()) {
+  // Of the bytes that the decoder takes, only "_" is no letter, digit or
+  // "-": a part without one needs no further look.
+  if (o.uts46_only() && std::find(bytes.begin(), bytes.end(), uint8_t{'_'}) != bytes.end()) {
     const auto digits = std::find(bytes.rbegin(), bytes.rend(), uint8_t{'-'}).base();
     if (std::any_of(digits, bytes.end(), [](uint8_t c) {
           return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
@@ -326,7 +328,31 @@ int validate(std::span<const Char> label, options o, tr46_label *r) noexcept {
   }
 }
 
+template <class Char>
+int bidi_domain(std::span<const Char> name, options o) noexcept {
+  for (size_t start = 0;;) {
+    size_t end = start;
+    while (end < name.size() && name[end] != Char{'.'}) ++end;
+    const std::span<const Char> label = name.subspan(start, end - start);
+    tr46_label r;
+    if (has_alabel_prefix(label) && validate(label, o, &r) == KAVO_OK) {
+      if (check_bidi_strict(r.decoded_view()) != KAVO_OK) return KAVO_BIDI;
+    } else if (check_bidi_strict(label) != KAVO_OK) {
+      return KAVO_BIDI;
+    }
+    if (end == name.size()) return KAVO_OK;
+    start = end + 1;
+  }
+}
+
 }  // namespace
+
+int check_bidi_domain(std::span<const uint32_t> name, options o) noexcept {
+  return bidi_domain(name, o);
+}
+int check_bidi_domain(std::span<const uint8_t> name, options o) noexcept {
+  return bidi_domain(name, o);
+}
 
 int validate_label(std::span<const uint32_t> label, options o, tr46_label *r) noexcept {
   return validate(label, o, r);

@@ -106,6 +106,13 @@ struct tr46_label {
 int validate_label(std::span<const uint32_t> label, options o, tr46_label *r) noexcept;
 int validate_label(std::span<const uint8_t> label, options o, tr46_label *r) noexcept;
 
+// UTS #46 section 4.1 CheckBidi for a Bidi domain name, mapped and
+// normalised (code points, or ASCII bytes), whose labels validate_label
+// passed: every label, an A-label decoded, is held to RFC 5893 section 2.
+// KAVO_OK or KAVO_BIDI.
+int check_bidi_domain(std::span<const uint32_t> name, options o) noexcept;
+int check_bidi_domain(std::span<const uint8_t> name, options o) noexcept;
+
 // _kavo_check_label for a label of code points below U+0080 (or of ASCII
 // bytes) and a check set of the UTS #46 kind (the bits of checks_tr46, the
 // two UTS #46 bits, lenient): the same answer, without table lookups or

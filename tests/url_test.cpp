@@ -174,6 +174,14 @@ TEST(Url, DomainToAscii) {
       {"\u05D0" "1.com", url, KAVO_OK, "xn--1-zhc.com"},
       {"\u05D0\u0308.com", url, KAVO_OK, "xn--ssa73l.com"},
       {"0a.com", url, KAVO_OK, "0a.com"},
+      // The same for names that are ASCII throughout, the right-to-left
+      // label an A-label: "a b" (WS) and U+1F4A9 (ON, first) break rules 5
+      // and 1.
+      {"a-.xn--4db", url, KAVO_BIDI, ""},
+      {"xn--4db.a b", url, KAVO_BIDI, ""},
+      {"xn--4db.xn--ls8h", url, KAVO_BIDI, ""},
+      {"a0.xn--4db", url, KAVO_OK, "a0.xn--4db"},
+      {"xn--4db.a_b.xn--zca", url, KAVO_OK, "xn--4db.a_b.xn--zca"},
 
       // CheckJoiners (criterion 7, RFC 5892 Appendix A.1 and A.2): ZWNJ and
       // ZWJ pass after a virama, ZWNJ also between joining letters (two
