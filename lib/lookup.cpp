@@ -103,9 +103,16 @@ struct lookup_steps {
       return !o.dns_lengths() || label_fits(*n) ? KAVO_OK : KAVO_TOO_BIG_LABEL;
     }
     // The walk admits the label only when the name has room for it: it is
-    // written where it goes.
-    if (int rc = buf.reserve(len + sizeof(long_label_buffer) + 2); rc != KAVO_OK) return rc;
+    // written where it goes, in the room the name has (which holds every
+    // label that fits the DNS) or, when that is too small, in room for the
+    // longest label.
     s.in_place = true;
+    const size_t room = buf.capacity() - std::min(buf.capacity(), len + 2);
+    *n = room;
+    const int rc = uts46_label_to_ascii(processed, buf.data() + len, n, o);
+    if (rc != KAVO_PUNYCODE_BIG_OUTPUT || room >= sizeof(long_label_buffer)) return rc;
+    if (int grown = buf.reserve(len + sizeof(long_label_buffer) + 2); grown != KAVO_OK)
+      return grown;
     *n = sizeof(long_label_buffer);
     return uts46_label_to_ascii(processed, buf.data() + len, n, o);
   }

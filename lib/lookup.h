@@ -59,6 +59,7 @@ class domain_buffer {
   uint8_t *data() { return data_; }
   const uint8_t *data() const { return data_; }
   uint8_t &operator[](size_t i) { return data_[i]; }
+  size_t capacity() const { return capacity_; }
   // Room for n bytes, keeping what is there: KAVO_OK or KAVO_MALLOC.
   int reserve(size_t n) noexcept {
     if (n <= capacity_) return KAVO_OK;
