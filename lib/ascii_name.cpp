@@ -273,6 +273,21 @@ struct ascii_name_steps {
   static int failed(const label_place &, int code) { return code; }
 };
 
+// lookup_ascii_name past the names that short_ascii_name decides: mapped,
+// then walked. Out of line, so that those names set up none of its storage.
+[[gnu::noinline]] bool map_and_walk(const uint8_t *src, size_t length, uint8_t *name,
+                                    size_t *len, options o, int *rc) noexcept {
+  size_t m = 0;
+  dot_set dots;
+  if (!map_ascii_name(src, length, name, &m, &dots, o, rc)) return false;
+  if (*rc != KAVO_OK) return true;
+  ascii_name_steps steps(name, m, dots, o);
+  *rc = walk_labels(m, o, steps, len);
+  if (steps.needs_general) return false;
+  name[m] = 0;
+  return true;
+}
+
 }  // namespace
 
 bool lookup_ascii_name(const uint8_t *src, domain_buffer *buf, size_t *len, options o,
@@ -295,15 +310,7 @@ bool lookup_ascii_name(const uint8_t *src, domain_buffer *buf, size_t *len, opti
     }
   }
 #endif
-  size_t m = 0;
-  dot_set dots;
-  if (!map_ascii_name(src, length, name, &m, &dots, o, rc)) return false;
-  if (*rc != KAVO_OK) return true;
-  ascii_name_steps steps(name, m, dots, o);
-  *rc = walk_labels(m, o, steps, len);
-  if (steps.needs_general) return false;
-  name[m] = 0;
-  return true;
+  return map_and_walk(src, length, name, len, o, rc);
 }
 
 }  // namespace kavo::internal

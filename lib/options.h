@@ -15,6 +15,14 @@ namespace kavo::internal {
 // failure the word is left unchanged.
 constexpr int check_flags(int *flags) noexcept {
   const int f = *flags;
+  // Without any of the flags that can contradict each other (the default
+  // lookup, say) there is nothing to check.
+  constexpr int related = KAVO_TRANSITIONAL | KAVO_NONTRANSITIONAL | KAVO_NO_TR46 |
+                          KAVO_ALABEL_ROUNDTRIP | KAVO_NO_ALABEL_ROUNDTRIP | KAVO_UTS46;
+  if ((f & related) == 0) {
+    *flags = f | KAVO_NONTRANSITIONAL;
+    return KAVO_OK;
+  }
   if ((f & KAVO_TRANSITIONAL) && (f & KAVO_NONTRANSITIONAL)) return KAVO_INVALID_FLAGS;
   if ((f & (KAVO_TRANSITIONAL | KAVO_NONTRANSITIONAL)) && (f & KAVO_NO_TR46))
     return KAVO_INVALID_FLAGS;
