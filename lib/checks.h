@@ -84,8 +84,9 @@ constexpr check_sets derive_check_sets(options o) noexcept {
                                        : CHECK_STD3_LENIENT;
   const int mode = o.transitional() ? CHECK_TR46_TRANSITIONAL : CHECK_TR46_NONTRANSITIONAL;
   const int hyphens = CHECK_2HYPHEN | CHECK_HYPHEN_STARTEND;
-  const int uts46 = (o.check_hyphens() ? checks_tr46 : (checks_tr46 & ~hyphens) | CHECK_NO_ALABEL_PREFIX) |
-                    (o.uts46_only() ? CHECK_CONTEXTJ_RULE : 0) | lenient;
+  const int hyphen_checks =
+      o.check_hyphens() ? checks_tr46 : (checks_tr46 & ~hyphens) | CHECK_NO_ALABEL_PREFIX;
+  const int uts46 = hyphen_checks | (o.uts46_only() ? CHECK_CONTEXTJ_RULE : 0) | lenient;
   check_sets s{};
   s.uts46_label = uts46 | mode;
   s.uts46_alabel = uts46 | CHECK_TR46_NONTRANSITIONAL;

@@ -250,8 +250,8 @@ std::span<const uint8_t> punycode_bytes(std::span<const uint32_t> part,
 // _kavo_check_label, keeping what the checks learned of the label in r; and
 // whether the label holds a right-to-left character (RFC 5893 section 1.4),
 // which UTS #46 alone asks of every label for CheckBidi.
-[[gnu::always_inline]] inline int check_with_facts(int checks, std::span<const uint32_t> label, tr46_label *r,
-                     options o) {
+[[gnu::always_inline]] inline int check_with_facts(int checks, std::span<const uint32_t> label,
+                                                  tr46_label *r, options o) {
   r->facts = find_label_facts(checks, label);
   r->has_facts = true;
   r->rtl = o.uts46_only() && r->facts.rtl_candidate && has_rtl_character(label);
