@@ -148,9 +148,11 @@ typedef enum {
    * with KAVO_NO_TR46. */
   KAVO_UTS46 = 0x100,
   /* CheckHyphens false: no test of "--" in the third and fourth places or of
-   * "-" at either end. In the default mode this lifts the UTS #46 step's
-   * tests; a label that is not ASCII is still held to the IDNA2008 hyphen
-   * rule (RFC 5891 section 4.2.3.1). */
+   * "-" at either end. A label still may not begin with "xn--" once decoded
+   * (UTS #46 since Unicode 15.1: "xn--xn---3ra" fails with KAVO_2HYPHEN, as
+   * it would not look up again from its Unicode form). In the default mode
+   * this lifts the UTS #46 step's tests; a label that is not ASCII is still
+   * held to the IDNA2008 hyphen rule (RFC 5891 section 4.2.3.1). */
   KAVO_NO_CHECK_HYPHENS = 0x200,
   /* VerifyDnsLength true: no empty label but a final root label
    * (KAVO_EMPTY_LABEL), labels of 1 to 63 bytes and a name of 1 to 253 bytes
