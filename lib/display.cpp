@@ -114,13 +114,16 @@ int display(const uint8_t *src, uint8_t **dst, options o, int *label_error) {
   const std::span<const uint32_t> name(d.cps, d.len);
 
   // UTS #46 alone checks the bidi rule on every label once some label holds
-  // a right-to-left character: a first pass finds out.
+  // a right-to-left character: a first pass finds out, decoding only the
+  // A-labels, until it finds one.
   bool bidi_domain = false;
   if (o.uts46_only()) {
-    for (size_t start = 0; start < name.size();) {
+    for (size_t start = 0; start < name.size() && !bidi_domain;) {
       const size_t end = end_at_dot(name, start);
+      const std::span<const uint32_t> label = name.subspan(start, end - start);
       tr46_label r;
-      bidi_domain |= judge_label(name.subspan(start, end - start), o, &r).rtl;
+      bidi_domain = has_alabel_prefix(label) ? judge_label(label, o, &r).rtl
+                                             : has_rtl_character(label);
       start = end + 1;
     }
   }
