@@ -28,6 +28,14 @@ constexpr bool has_alabel_prefix_any_case(std::span<const Char> s) {
          s[2] == '-' && s[3] == '-';
 }
 
+// Where a label that begins at start ends in a name of units cut at U+002E.
+template <class Char>
+constexpr size_t end_at_dot(std::span<const Char> name, size_t start) {
+  size_t end = start;
+  while (end < name.size() && name[end] != Char{'.'}) ++end;
+  return end;
+}
+
 // RFC 5891 section 4.2.3.1 and UTS #46 section 4.1 criterion 2: "--" in the
 // third and fourth positions.
 template <class Char>

@@ -16,6 +16,7 @@
 #include <type_traits>
 
 #include "bidi.h"
+#include "label_syntax.h"
 #include "output.h"
 #include "punycode.h"
 #include "utf8.h"
@@ -58,8 +59,8 @@ struct codepoint_source {
 // goes to *total; KAVO_TOO_BIG_DOMAIN when it passes the limit.
 template <class Source>
 [[gnu::always_inline]] inline int map_from(Source src, uint32_t *mapped, size_t limit,
-                                           size_t *total, tr46_domain *d,
-             options o, mapping_for purpose) noexcept {
+                                           size_t *total, tr46_domain *d, options o,
+                                           mapping_for purpose) noexcept {
   const bool keep_disallowed = purpose == mapping_for::display;
   size_t m = 0;  // code points the mapping produces, also past the limit
   bool ascii = true;
@@ -331,8 +332,7 @@ int validate(std::span<const Char> label, options o, tr46_label *r) noexcept {
 template <class Char>
 int bidi_domain(std::span<const Char> name, options o) noexcept {
   for (size_t start = 0;;) {
-    size_t end = start;
-    while (end < name.size() && name[end] != Char{'.'}) ++end;
+    const size_t end = end_at_dot(name, start);
     const std::span<const Char> label = name.subspan(start, end - start);
     tr46_label r;
     if (has_alabel_prefix(label) && validate(label, o, &r) == KAVO_OK) {

@@ -7,7 +7,6 @@
 #define KAVO_WALK_H
 
 #include <cstddef>
-#include <span>
 
 #include "kavo.h"
 #include "dns_limits.h"
@@ -106,14 +105,6 @@ typename Steps::failure walk_labels(size_t size, options o, Steps &steps,
   if (o.uts46_only() && name_length == 0) return steps.failed(place, KAVO_EMPTY_LABEL);
   *length = name_length;
   return failure{};
-}
-
-// Where a label that begins at start ends in a name of units cut at U+002E.
-template <class Char>
-size_t end_at_dot(std::span<const Char> name, size_t start) {
-  size_t end = start;
-  while (end < name.size() && name[end] != Char{'.'}) ++end;
-  return end;
 }
 
 }  // namespace kavo::internal
