@@ -262,6 +262,28 @@ static int update_arg(int *flag, uint32_t *field_given, uint32_t *prev_given, co
   return 0;
 }
 
+// The options that have only a long name: each a flag.
+struct long_flag {
+  const char *name;
+  int argspec_args_info::*flag;
+  uint32_t argspec_args_info::*given;
+};
+constexpr long_flag long_flags[] = {
+    {"no-tr46", &argspec_args_info::no_tr46_flag, &argspec_args_info::no_tr46_given},
+    {"usestd3asciirules", &argspec_args_info::usestd3asciirules_flag,
+     &argspec_args_info::usestd3asciirules_given},
+    {"no-alabelroundtrip", &argspec_args_info::no_alabelroundtrip_flag,
+     &argspec_args_info::no_alabelroundtrip_given},
+    {"uts46", &argspec_args_info::uts46_flag, &argspec_args_info::uts46_given},
+    {"url", &argspec_args_info::url_flag, &argspec_args_info::url_given},
+    {"no-check-hyphens", &argspec_args_info::no_check_hyphens_flag,
+     &argspec_args_info::no_check_hyphens_given},
+    {"verify-dns-length", &argspec_args_info::verify_dns_length_flag,
+     &argspec_args_info::verify_dns_length_given},
+    {"debug", &argspec_args_info::debug_flag, &argspec_args_info::debug_given},
+    {"quiet", &argspec_args_info::quiet_flag, &argspec_args_info::quiet_given},
+};
+
 static int cmdline_parser_internal(int argc, char **argv, argspec_args_info *args_info,
                                    cmdline_parser_params *params, const char *additional_error) {
   if (!additional_error) additional_error = "";
@@ -323,37 +345,12 @@ static int cmdline_parser_internal(int argc, char **argv, argspec_args_info *arg
         break;
       case 0: {
         const char *name = long_options[option_index].name;
-        if (std::strcmp(name, "no-tr46") == 0)
-          failed = update_arg(&a->no_tr46_flag, &a->no_tr46_given, &l->no_tr46_given, "no-tr46",
-                              0, params, additional_error);
-        else if (std::strcmp(name, "usestd3asciirules") == 0)
-          failed = update_arg(&a->usestd3asciirules_flag, &a->usestd3asciirules_given,
-                              &l->usestd3asciirules_given, "usestd3asciirules", 0, params,
+        for (const long_flag &f : long_flags) {
+          if (std::strcmp(name, f.name) != 0) continue;
+          failed = update_arg(&(a->*f.flag), &(a->*f.given), &(l->*f.given), f.name, 0, params,
                               additional_error);
-        else if (std::strcmp(name, "no-alabelroundtrip") == 0)
-          failed = update_arg(&a->no_alabelroundtrip_flag, &a->no_alabelroundtrip_given,
-                              &l->no_alabelroundtrip_given, "no-alabelroundtrip", 0, params,
-                              additional_error);
-        else if (std::strcmp(name, "uts46") == 0)
-          failed = update_arg(&a->uts46_flag, &a->uts46_given, &l->uts46_given, "uts46", 0,
-                              params, additional_error);
-        else if (std::strcmp(name, "url") == 0)
-          failed = update_arg(&a->url_flag, &a->url_given, &l->url_given, "url", 0, params,
-                              additional_error);
-        else if (std::strcmp(name, "no-check-hyphens") == 0)
-          failed = update_arg(&a->no_check_hyphens_flag, &a->no_check_hyphens_given,
-                              &l->no_check_hyphens_given, "no-check-hyphens", 0, params,
-                              additional_error);
-        else if (std::strcmp(name, "verify-dns-length") == 0)
-          failed = update_arg(&a->verify_dns_length_flag, &a->verify_dns_length_given,
-                              &l->verify_dns_length_given, "verify-dns-length", 0, params,
-                              additional_error);
-        else if (std::strcmp(name, "debug") == 0)
-          failed = update_arg(&a->debug_flag, &a->debug_given, &l->debug_given, "debug", 0,
-                              params, additional_error);
-        else if (std::strcmp(name, "quiet") == 0)
-          failed = update_arg(&a->quiet_flag, &a->quiet_given, &l->quiet_given, "quiet", 0,
-                              params, additional_error);
+          break;
+        }
         break;
       }
       case '?':
