@@ -21,7 +21,6 @@
 #include <cstring>
 #include <span>
 
-#include "bidi.h"
 #include "checks.h"
 #include "codepoints.h"
 #include "label_syntax.h"
@@ -522,25 +521,19 @@ struct steps_with_uts46 {
   // breaks RFC 5893 section 2, and the character where it does.
   finding after_labels() const {
     if (!o.uts46_only() || !bidi_domain) return {};
+    bidi_break b;
+    if (check_bidi_domain(text.cps(), o, &b) == KAVO_OK) return {};
     label_place p;
-    for (;; ++p.index) {
-      p.end = end_of(p.start);
-      tr46_label r;
-      const bool alabel = has_alabel_prefix(part(p)) && validate_label(part(p), o, &r) == KAVO_OK;
-      size_t at = 0;
-      if (check_bidi_strict(alabel ? r.decoded_view() : part(p), &at) != KAVO_OK) {
-        finding f = about_label(KAVO_BIDI, p.index, whole(p));
-        if (alabel) {
-          f.codepoint = r.decoded_view()[at];
-        } else {
-          f.range = text.source(p.start + at);
-          f.codepoint = char_spanning(s, n, f.range);
-        }
-        return f;
-      }
-      if (p.end == text.size()) return {};
-      p.start = p.end + 1;
+    p.start = b.start;
+    p.end = b.end;
+    finding f = about_label(KAVO_BIDI, b.label, whole(p));
+    if (b.decoded) {
+      f.codepoint = b.codepoint;
+    } else {
+      f.range = text.source(b.start + b.at);
+      f.codepoint = char_spanning(s, n, f.range);
     }
+    return f;
   }
   finding failed(const label_place &p, int code) const {
     if (code == KAVO_EMPTY_LABEL && !(p.last && p.empty() && p.index == 0))

@@ -330,14 +330,18 @@ int validate(std::span<const Char> label, options o, tr46_label *r) noexcept {
 }
 
 template <class Char>
-int bidi_domain(std::span<const Char> name, options o) noexcept {
-  for (size_t start = 0;;) {
+int bidi_domain(std::span<const Char> name, options o, bidi_break *where) noexcept {
+  for (size_t start = 0, index = 0;; ++index) {
     const size_t end = end_at_dot(name, start);
     const std::span<const Char> label = name.subspan(start, end - start);
     tr46_label r;
-    if (has_alabel_prefix(label) && validate(label, o, &r) == KAVO_OK) {
-      if (check_bidi_strict(r.decoded_view()) != KAVO_OK) return KAVO_BIDI;
-    } else if (check_bidi_strict(label) != KAVO_OK) {
+    const bool decoded = has_alabel_prefix(label) && validate(label, o, &r) == KAVO_OK;
+    size_t at = 0;
+    const int rc = decoded ? check_bidi_strict(r.decoded_view(), where ? &at : nullptr)
+                           : check_bidi_strict(label, where ? &at : nullptr);
+    if (rc != KAVO_OK) {
+      if (where != nullptr)
+        *where = {index, start, end, at, decoded, decoded ? r.decoded_view()[at] : label[at]};
       return KAVO_BIDI;
     }
     if (end == name.size()) return KAVO_OK;
@@ -347,11 +351,11 @@ int bidi_domain(std::span<const Char> name, options o) noexcept {
 
 }  // namespace
 
-int check_bidi_domain(std::span<const uint32_t> name, options o) noexcept {
-  return bidi_domain(name, o);
+int check_bidi_domain(std::span<const uint32_t> name, options o, bidi_break *where) noexcept {
+  return bidi_domain(name, o, where);
 }
-int check_bidi_domain(std::span<const uint8_t> name, options o) noexcept {
-  return bidi_domain(name, o);
+int check_bidi_domain(std::span<const uint8_t> name, options o, bidi_break *where) noexcept {
+  return bidi_domain(name, o, where);
 }
 
 int validate_label(std::span<const uint32_t> label, options o, tr46_label *r) noexcept {

@@ -106,12 +106,27 @@ struct tr46_label {
 int validate_label(std::span<const uint32_t> label, options o, tr46_label *r) noexcept;
 int validate_label(std::span<const uint8_t> label, options o, tr46_label *r) noexcept;
 
+// Where a name breaks CheckBidi: its label (0-based index, units [start,
+// end) of the name), and the code point that breaks RFC 5893 section 2, at
+// index `at` of the label as it was checked (decoded, for an A-label).
+struct bidi_break {
+  size_t label = 0;
+  size_t start = 0;
+  size_t end = 0;
+  size_t at = 0;
+  bool decoded = false;
+  uint32_t codepoint = 0;
+};
+
 // UTS #46 section 4.1 CheckBidi for a Bidi domain name, mapped and
 // normalised (code points, or ASCII bytes), whose labels validate_label
 // passed: every label, an A-label decoded, is held to RFC 5893 section 2.
-// KAVO_OK or KAVO_BIDI.
-int check_bidi_domain(std::span<const uint32_t> name, options o) noexcept;
-int check_bidi_domain(std::span<const uint8_t> name, options o) noexcept;
+// KAVO_OK or KAVO_BIDI; on failure, when where is not null, the first label
+// that breaks the rule and where (worked out only then).
+int check_bidi_domain(std::span<const uint32_t> name, options o,
+                      bidi_break *where = nullptr) noexcept;
+int check_bidi_domain(std::span<const uint8_t> name, options o,
+                      bidi_break *where = nullptr) noexcept;
 
 // _kavo_check_label for a label of code points below U+0080 (or of ASCII
 // bytes) and a check set of the UTS #46 kind (the bits of checks_tr46, the
